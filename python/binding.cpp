@@ -248,6 +248,34 @@ std::optional<uint16_t> parse_move_arg(PyObject* o) {
     return std::nullopt;
 }
 
+bool check_board_square(uint8_t square) {
+    if (square < 81) return true;
+    PyErr_SetString(PyExc_ValueError, "square must be on board");
+    return false;
+}
+
+std::string quoted(std::string_view s) {
+    std::string r = "\"";
+    for (char c : s) {
+        switch (c) {
+        case '"': r += "\\\""; break;
+        case '\\': r += "\\\\"; break;
+        case '\n': r += "\\n"; break;
+        case '\r': r += "\\r"; break;
+        case '\t': r += "\\t"; break;
+        default:
+            if ((unsigned char)c < 0x20) {
+                char buf[12];
+                snprintf(buf, sizeof buf, "\\u{%x}", (unsigned)(unsigned char)c);
+                r += buf;
+            } else {
+                r += c;
+            }
+        }
+    }
+    return r + "\"";
+}
+
 PyObject* wrapped_text(const char* prefix, std::string_view content) {
     std::string s;
     s.reserve(std::strlen(prefix) + content.size() + 2);

@@ -50,6 +50,8 @@ struct State {
     PyTypeObject* MoveType = nullptr;
     PyTypeObject* Move = nullptr;
     PyTypeObject* Move32 = nullptr;
+    PyTypeObject* PositionState = nullptr;
+    PyTypeObject* Board = nullptr;
 };
 extern State state;
 
@@ -191,6 +193,14 @@ template <class T>
 ValueArg<T> value_arg(PyTypeObject* const& type, T& out) { return {&type, out}; }
 
 template <class T>
+struct MutValueArg {  // an instance of a mutable value class, read by copy
+    PyTypeObject* const* type;
+    T& out;
+};
+template <class T>
+MutValueArg<T> mut_value_arg(PyTypeObject* const& type, T& out) { return {&type, out}; }
+
+template <class T>
 struct ObjectArg {  // an instance of a class, kept as the object
     PyTypeObject* const* type;
     PyObject*& out;
@@ -243,6 +253,17 @@ bool convert(ValueArg<T>& a, PyObject* o, const char* name) {
         return false;
     }
     a.out = unbox<T>(o);
+    return true;
+}
+
+template <class T>
+bool convert(MutValueArg<T>& a, PyObject* o, const char* name) {
+    if (!o) return true;
+    if (!PyObject_TypeCheck(o, *a.type)) {
+        raise_cast_error(name, o, (*a.type)->tp_name);
+        return false;
+    }
+    a.out = unbox_mut<T>(o);
     return true;
 }
 
@@ -317,6 +338,10 @@ std::optional<uint16_t> extract_u16_int_arg(PyObject* o, const char* name);
 // A move in any form: Move, Move32 (low half), int (unsigned-16 rule) or USI text.
 std::optional<uint16_t> parse_move_arg(PyObject* o);
 
+// Square arguments that must name a board square: NONE and the codes a
+// seven-bit move field can carry (82..127) raise "square must be on board".
+bool check_board_square(uint8_t square);
+
 // ---------------------------------------------------------------------------
 // Results.
 
@@ -325,6 +350,9 @@ inline PyObject* boolean(bool b) { return Py_NewRef(b ? Py_True : Py_False); }
 inline PyObject* integer(uint64_t v) { return PyLong_FromUnsignedLongLong(v); }
 inline PyObject* integer_signed(int64_t v) { return PyLong_FromLongLong(v); }
 inline PyObject* text(std::string_view s) { return PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size())); }
+// A string in double quotes, with quotes, backslashes and control
+// characters escaped.
+std::string quoted(std::string_view s);
 // "{prefix}({content})"
 PyObject* wrapped_text(const char* prefix, std::string_view content);
 

@@ -13,16 +13,12 @@ namespace {
 Bitboard& self_bb(PyObject* self) { return unbox_mut<Bitboard>(self); }
 PyObject* new_bb(Bitboard b) { return new_bitboard(b.low(), b.high()); }
 
-// Square arguments of the set operations must lie on the board: NONE has
-// no bit in a canonical set.
+// NONE has no bit in a canonical set.
 bool board_square_arg(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                       Square& out) {
     uint8_t s = 0;
     if (!parse(sig, args, nargs, kwnames, value_arg(state.Square, s))) return false;
-    if (s >= SQUARE_NB) {
-        PyErr_SetString(PyExc_ValueError, "square must be on board");
-        return false;
-    }
+    if (!check_board_square(s)) return false;
     out = Square(s);
     return true;
 }

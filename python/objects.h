@@ -3,6 +3,11 @@
 
 #include "binding.h"
 
+namespace zelkor {
+class Position;
+struct PositionState;
+}  // namespace zelkor
+
 namespace zelkor::py {
 
 PyObject* new_color(uint8_t c);
@@ -14,6 +19,8 @@ PyObject* new_bitboard(uint64_t low, uint64_t high);
 PyObject* new_move(uint16_t m);
 PyObject* new_move32(uint32_t m);
 PyObject* new_move_type(uint8_t t);
+PyObject* new_position_state(const PositionState& s);
+PyObject* new_board(Position&& pos);
 
 bool register_color(PyObject* module);
 bool register_piece_type(PyObject* module);
@@ -24,6 +31,9 @@ bool register_hand(PyObject* module);
 bool register_move_type(PyObject* module);
 bool register_move(PyObject* module);
 bool register_move32(PyObject* module);
+
+bool register_position_state(PyObject* module);
+bool register_board(PyObject* module);
 
 bool register_to_move(PyObject* module);
 bool register_dtype(PyObject* module);
