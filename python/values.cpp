@@ -43,8 +43,7 @@ PyObject* Color_from_usi(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     std::string_view l = PyUnicode_AsUTF8(lower.get());
     if (l == "b" || l == "black") return new_color(BLACK);
     if (l == "w" || l == "white") return new_color(WHITE);
-    PyErr_Format(PyExc_ValueError, "invalid color string: %s", std::string(usi).c_str());
-    return nullptr;
+    return value_error("invalid color string: " + std::string(usi));
 }
 
 PyObject* Color_flip(PyObject* self, PyObject*) { return new_color(self_value(self) ^ 1); }
@@ -262,8 +261,11 @@ PyObject* Square_flip_side(PyObject* self, PyObject*) {
     uint8_t s = self_value(self);
     return new_square(s < SQUARE_NB ? uint8_t(flip_side(Square(s))) : s);
 }
-PyObject* Square_file(PyObject* self, void*) { return integer_signed(FILE_OF[self_value(self)]); }
-PyObject* Square_rank(PyObject* self, void*) { return integer_signed(RANK_OF[self_value(self)]); }
+// The tables end at NONE; the codes above it (a move's seven-bit field can
+// carry them) have no coordinates either.
+int8_t coordinate(const std::array<int8_t, 82>& table, uint8_t s) { return s <= SQ_NONE ? table[s] : int8_t(-1); }
+PyObject* Square_file(PyObject* self, void*) { return integer_signed(coordinate(FILE_OF, self_value(self))); }
+PyObject* Square_rank(PyObject* self, void*) { return integer_signed(coordinate(RANK_OF, self_value(self))); }
 
 PyMethodDef Square_methods[] = {
     ZK_CLASSMETHOD("from_usi", Square_from_usi, "from_usi($cls, usi)"),
