@@ -1,0 +1,40 @@
+#pragma once
+
+#include "board/attack_tables.h"
+#include "types/bitboard.h"
+#include "types/color.h"
+#include "types/piece.h"
+
+namespace zelkor {
+
+// The piece sets of a position. The combined sets group the types that share
+// an attack pattern, so attack queries test a pattern once per group.
+struct BitboardSet {
+    Bitboard by_type[PIECE_TYPE_NB];
+    Bitboard by_color[COLOR_NB];
+    Bitboard occupied;
+    Bitboard golds;         // GOLD and the promoted minor pieces
+    Bitboard hdk;           // HORSE, DRAGON, KING: the one-step king move
+    Bitboard bishop_horse;
+    Bitboard rook_dragon;
+    Bitboard silver_hdk;
+    Bitboard golds_hdk;
+
+    void recompute_combined() {
+        golds = by_type[GOLD] | by_type[PRO_PAWN] | by_type[PRO_LANCE] | by_type[PRO_KNIGHT] | by_type[PRO_SILVER];
+        hdk = by_type[HORSE] | by_type[DRAGON] | by_type[KING];
+        bishop_horse = by_type[BISHOP] | by_type[HORSE];
+        rook_dragon = by_type[ROOK] | by_type[DRAGON];
+        silver_hdk = by_type[SILVER] | hdk;
+        golds_hdk = golds | hdk;
+    }
+
+    void toggle(Color c, PieceType pt, Square s) {
+        Bitboard b = SQUARE_BBS[s];
+        by_type[pt] ^= b;
+        by_color[c] ^= b;
+        occupied ^= b;
+    }
+};
+
+}  // namespace zelkor

@@ -1,0 +1,218 @@
+#include "board/movegen/generate.h"
+
+#include <cstring>
+
+#include "board/movegen/drops.h"
+
+namespace zelkor {
+
+namespace {
+
+// Rank facts of a destination seen from each side, one byte per square.
+enum : uint8_t { IN_ZONE = 1, NOT_LAST = 2, NOT_LAST_TWO = 4 };
+
+constexpr std::array<std::array<uint8_t, 128>, COLOR_NB> make_rank_flags() {
+    std::array<std::array<uint8_t, 128>, COLOR_NB> t{};
+    for (int s = 0; s < SQUARE_NB; ++s)
+        for (int c = 0; c < COLOR_NB; ++c) {
+            int r = c == BLACK ? s % 9 : 8 - s % 9;  // 0 = the side's last rank
+            t[c][s] = uint8_t((r <= 2 ? IN_ZONE : 0) | (r >= 1 ? NOT_LAST : 0) | (r >= 2 ? NOT_LAST_TWO : 0));
+        }
+    return t;
+}
+
+alignas(64) constexpr auto RANK_FLAGS = make_rank_flags();
+
+template <typename F>
+inline void for_each_square(Bitboard b, F f) {
+    for (uint64_t w = b.p[0]; w; w &= w - 1) f(Square(__builtin_ctzll(w)));
+    for (uint64_t w = b.p[1]; w; w &= w - 1) f(Square(63 + __builtin_ctzll(w)));
+}
+
+inline Move* emit_normal(Move* list, uint32_t base, Bitboard targets) {
+    for_each_square(targets, [&](Square to) { *list++ = Move(base | to); });
+    return list;
+}
+
+// Promotion first, then the plain move with the same squares.
+inline Move* emit_pairs(Move* list, uint32_t base, Bitboard targets) {
+    for_each_square(targets, [&](Square to) {
+        uint32_t m = base | to;
+        uint32_t pair = (m | MOVE_PROMOTION_FLAG) | (m << 16);
+        std::memcpy(list, &pair, 4);
+        list += 2;
+    });
+    return list;
+}
+
+// A promotion when `promote`, then a plain move when `plain`, without branches.
+inline Move* emit_either(Move* list, uint32_t m, bool promote, bool plain) {
+    list[0] = Move(m | MOVE_PROMOTION_FLAG);
+    list += promote;
+    list[0] = Move(m);
+    return list + plain;
+}
+
+template <Color Us>
+inline Bitboard pawn_pushes(Bitboard pawns) {
+    // Pawns on the last rank are gone before the shift, so no bit leaves its file.
+    pawns = pawns.and_not(LAST_RANK_BB[Us]);
+    return Us == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1) : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1);
+}
+
+// Pieces that can promote moving from `from`: inside the zone every target
+// gets both forms; outside, the zone targets come first with both forms,
+// then the others as plain moves.
+template <Color Us>
+inline Move* emit_promotable(Move* list, Square from, Bitboard targets) {
+    uint32_t base = uint32_t(from) << 7;
+    if (RANK_FLAGS[Us][from] & IN_ZONE) return emit_pairs(list, base, targets);
+    list = emit_pairs(list, base, targets & PROMOTION_ZONE_BB[Us]);
+    return emit_normal(list, base, targets.and_not(PROMOTION_ZONE_BB[Us]));
+}
+
+// Board moves in the fixed order: pawns, lances, knights, silvers, bishops
+// and rooks, then the gold-movers, king, horses and dragons.
+template <Color Us, bool WithKing>
+Move* generate_board_moves(const Position& pos, Move* list, Bitboard target) {
+    const BitboardSet& b = pos.bitboards();
+    const Bitboard own = b.by_color[Us], occ = b.occupied;
+
+    for_each_square(pawn_pushes<Us>(b.by_type[PAWN] & own) & target, [&](Square to) {
+        Square from = Square(Us == BLACK ? to + 1 : to - 1);
+        uint8_t f = RANK_FLAGS[Us][to];
+        list = emit_either(list, (uint32_t(from) << 7) | to, f & IN_ZONE, f & NOT_LAST);
+    });
+
+    for_each_square(b.by_type[LANCE] & own, [&](Square from) {
+        Bitboard t = lance_attacks<Us>(from, occ) & target;
+        uint32_t base = uint32_t(from) << 7;
+        list = emit_normal(list, base | MOVE_PROMOTION_FLAG, t & PROMOTION_ZONE_BB[Us]);
+        list = emit_normal(list, base, t.and_not(LAST_RANK_BB[Us]));
+    });
+
+    for_each_square(b.by_type[KNIGHT] & own, [&](Square from) {
+        uint8_t from_zone = RANK_FLAGS[Us][from] & IN_ZONE;
+        for_each_square(knight_attacks<Us>(from) & target, [&](Square to) {
+            uint8_t f = RANK_FLAGS[Us][to];
+            list = emit_either(list, (uint32_t(from) << 7) | to, (f | from_zone) & IN_ZONE, f & NOT_LAST_TWO);
+        });
+    });
+
+    for_each_square(b.by_type[SILVER] & own,
+                    [&](Square from) { list = emit_promotable<Us>(list, from, silver_attacks<Us>(from) & target); });
+
+    for_each_square((b.by_type[BISHOP] | b.by_type[ROOK]) & own, [&](Square from) {
+        Bitboard t = type_of(pos.piece_on(from)) == BISHOP ? bishop_attacks(from, occ) : rook_attacks(from, occ);
+        list = emit_promotable<Us>(list, from, t & target);
+    });
+
+    Bitboard others = (WithKing ? b.golds_hdk : b.golds_hdk.and_not(b.by_type[KING])) & own;
+    for_each_square(others, [&](Square from) {
+        Bitboard t;
+        switch (type_of(pos.piece_on(from))) {
+        case KING: t = king_attacks(from); break;
+        case HORSE: t = horse_attacks(from, occ); break;
+        case DRAGON: t = dragon_attacks(from, occ); break;
+        default: t = gold_attacks<Us>(from); break;
+        }
+        list = emit_normal(list, uint32_t(from) << 7, t & target);
+    });
+    return list;
+}
+
+template <Color Us>
+inline Move* generate_drops(const Position& pos, Move* list, Bitboard target) {
+    Hand hand = pos.hand(Us);
+    if (hand.is_empty()) return list;
+    list = generate_pawn_drops<Us>(pos, list, target, hand);
+    return generate_non_pawn_drops<Us>(list, target, hand);
+}
+
+}  // namespace
+
+template <Color Us, GenType Type>
+Move* generate(const Position& pos, Move* list) {
+    const Bitboard own = pos.pieces(Us);
+    if constexpr (Type == NON_EVASIONS) {
+        list = generate_board_moves<Us, true>(pos, list, ~own);
+        return generate_drops<Us>(pos, list, ~pos.pieces());
+    } else {
+        constexpr Color Them = ~Us;
+        Square k = pos.king_square(Us);
+        Bitboard checkers = pos.checkers();
+        // Seen through the king, so it cannot step back along a checking line.
+        Bitboard occ = pos.pieces() ^ SQUARE_BBS[k];
+        Bitboard covered;
+        for_each_square(checkers, [&](Square c) {
+            covered |= piece_attacks<Them>(type_of(pos.piece_on(c)), c, occ);
+        });
+        list = emit_normal(list, uint32_t(k) << 7, king_attacks(k).and_not(own | covered));
+        if (checkers.more_than_one()) return list;
+
+        Square checker = checkers.lsb();
+        Bitboard between = between_bb(checker, k);
+        list = generate_board_moves<Us, false>(pos, list, between | SQUARE_BBS[checker]);
+        return generate_drops<Us>(pos, list, between);
+    }
+}
+
+template <Color Us>
+Move* retain_generated_legal(const Position& pos, Move* begin, Move* end) {
+    constexpr Color Them = ~Us;
+    Square k = pos.king_square(Us);
+    Bitboard pinned = pos.blockers_for_king(Us) & pos.pieces(Us);
+    Bitboard suspects = pinned | SQUARE_BBS[k];
+    Bitboard occ = pos.pieces() ^ SQUARE_BBS[k];
+    while (begin != end) {
+        Move m = *begin;
+        Square from = from_sq(m);
+        bool legal = is_drop(m) || !suspects.test(from) ||
+                     (from == k ? !pos.attacked_by_color_fast<Them>(to_sq(m), occ)
+                                : direction_of(from, k) == direction_of(to_sq(m), k));
+        if (legal) ++begin;
+        else *begin = *--end;
+    }
+    return end;
+}
+
+template <Color Us>
+Move* generate_pseudo_legal(const Position& pos, Move* list) {
+    return pos.in_check() ? generate<Us, EVASIONS>(pos, list) : generate<Us, NON_EVASIONS>(pos, list);
+}
+
+template <Color Us>
+Move* generate_legal(const Position& pos, Move* list) {
+    return retain_generated_legal<Us>(pos, list, generate_pseudo_legal<Us>(pos, list));
+}
+
+size_t generate_legal(const Position& pos, MoveList& list) {
+    Move* end = pos.side_to_move() == BLACK ? generate_legal<BLACK>(pos, list.moves)
+                                            : generate_legal<WHITE>(pos, list.moves);
+    return list.count = size_t(end - list.moves);
+}
+
+size_t generate_pseudo_legal(const Position& pos, MoveList& list) {
+    Move* end = pos.side_to_move() == BLACK ? generate_pseudo_legal<BLACK>(pos, list.moves)
+                                            : generate_pseudo_legal<WHITE>(pos, list.moves);
+    return list.count = size_t(end - list.moves);
+}
+
+void retain_generated_legal_for_color(const Position& pos, MoveList& list) {
+    Move* end = pos.side_to_move() == BLACK ? retain_generated_legal<BLACK>(pos, list.begin(), list.end())
+                                            : retain_generated_legal<WHITE>(pos, list.begin(), list.end());
+    list.count = size_t(end - list.moves);
+}
+
+template Move* generate<BLACK, NON_EVASIONS>(const Position&, Move*);
+template Move* generate<WHITE, NON_EVASIONS>(const Position&, Move*);
+template Move* generate<BLACK, EVASIONS>(const Position&, Move*);
+template Move* generate<WHITE, EVASIONS>(const Position&, Move*);
+template Move* generate_legal<BLACK>(const Position&, Move*);
+template Move* generate_legal<WHITE>(const Position&, Move*);
+template Move* generate_pseudo_legal<BLACK>(const Position&, Move*);
+template Move* generate_pseudo_legal<WHITE>(const Position&, Move*);
+template Move* retain_generated_legal<BLACK>(const Position&, Move*, Move*);
+template Move* retain_generated_legal<WHITE>(const Position&, Move*, Move*);
+
+}  // namespace zelkor

@@ -1,0 +1,285 @@
+#include "parser.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr std::array<std::string_view, 4> FIELD_NAMES = {"Placement", "Turn", "Hand", "Ply"};
+constexpr std::array<std::string_view, 3> INT_ERROR_TEXT = {
+    "cannot parse integer from empty string",
+    "invalid digit found in string",
+    "number too large to fit in target type",
+};
+
+// One table for every display text; {} marks where the detail goes.
+constexpr std::array<std::string_view, 8> SFEN_ERROR_FORMAT = {
+    "missing field: {}",
+    "invalid piece: '{}'",
+    "invalid square",
+    "invalid hand count for PieceType({}): {}",
+    "invalid turn: '{}'",
+    "invalid ply: {}",
+    "trailing token: '{}'",
+    "invalid move in sequence: '{}'",
+};
+
+std::string format(std::string_view fmt, std::string_view a, std::string_view b = {}) {
+    std::string out;
+    bool first = true;
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] == '{' && i + 1 < fmt.size() && fmt[i + 1] == '}') {
+            out += first ? a : b;
+            first = false;
+            ++i;
+        } else {
+            out += fmt[i];
+        }
+    }
+    return out;
+}
+
+SfenError error_with_char(SfenErrorKind kind, std::string_view s, size_t i) {
+    char32_t c;
+    int n = utf8_decode(s, i, c);
+    SfenError e{kind};
+    e.text = std::string(s.substr(i, n));
+    return e;
+}
+
+constexpr PieceType letter_type(char c) {
+    switch (c | 0x20) {
+    case 'p': return PAWN;
+    case 'l': return LANCE;
+    case 'n': return KNIGHT;
+    case 's': return SILVER;
+    case 'b': return BISHOP;
+    case 'r': return ROOK;
+    case 'g': return GOLD;
+    case 'k': return KING;
+    default: return NO_PIECE_TYPE;
+    }
+}
+
+constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+constexpr Color letter_color(char c) { return c >= 'a' ? WHITE : BLACK; }
+
+std::optional<SfenError> parse_placement(std::string_view s, std::array<Piece, SQUARE_NB>& board) {
+    int rank = 0, filled = 0;  // squares of the current rank already read, from file 9
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= '1' && c <= '9') {
+            filled += c - '0';
+            if (filled > 9) return SfenError{SfenErrorKind::INVALID_SQUARE};
+            continue;
+        }
+        if (c == '/') {
+            if (filled != 9 || rank >= 9) return SfenError{SfenErrorKind::INVALID_SQUARE};
+            ++rank;
+            filled = 0;
+            continue;
+        }
+        if (filled == 9 || rank >= 9) return SfenError{SfenErrorKind::INVALID_SQUARE};
+        Piece p;
+        if (c == '+') {
+            if (i + 1 == s.size()) return error_with_char(SfenErrorKind::INVALID_PIECE, s, i);
+            char n = s[++i];
+            PieceType pt = is_ascii_letter(n) ? letter_type(n) : NO_PIECE_TYPE;
+            if (!is_promotable(pt)) return error_with_char(SfenErrorKind::INVALID_PIECE, s, i);
+            p = make_piece(letter_color(n), promote(pt));
+        } else {
+            PieceType pt = is_ascii_letter(c) ? letter_type(c) : NO_PIECE_TYPE;
+            if (pt == NO_PIECE_TYPE) return error_with_char(SfenErrorKind::INVALID_PIECE, s, i);
+            p = make_piece(letter_color(c), pt);
+        }
+        board[make_square(8 - filled, rank)] = p;
+        ++filled;
+    }
+    if (rank != 8 || filled != 9) return SfenError{SfenErrorKind::INVALID_SQUARE};
+    return std::nullopt;
+}
+
+std::optional<SfenError> parse_hands(std::string_view s, std::array<Hand, COLOR_NB>& hands) {
+    if (s == "-") return std::nullopt;
+    uint32_t count = 0;
+    bool pending = false;
+    for (size_t i = 0; i < s.size(); ++i) {
+        char c = s[i];
+        if (c >= '0' && c <= '9') {
+            count = count * 10 + uint32_t(c - '0');
+            pending = true;
+            continue;
+        }
+        PieceType pt = is_ascii_letter(c) ? letter_type(c) : NO_PIECE_TYPE;
+        if (!is_hand_piece(pt)) return error_with_char(SfenErrorKind::INVALID_PIECE, s, i);
+        hands[letter_color(c)].add(pt, pending ? count : 1);
+        count = 0;
+        pending = false;
+    }
+    return std::nullopt;
+}
+
+// Unsigned 16-bit decimal with an optional "+", failing like the standard
+// integer reader: digits are checked and accumulated left to right.
+std::optional<IntParseError> parse_u16(std::string_view s, uint16_t& out) {
+    if (s.empty()) return IntParseError::EMPTY;
+    if (s[0] == '+') {
+        s.remove_prefix(1);
+        if (s.empty()) return IntParseError::INVALID_DIGIT;
+    }
+    uint32_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9') return IntParseError::INVALID_DIGIT;
+        v = v * 10 + uint32_t(c - '0');
+        if (v > 0xFFFF) return IntParseError::POS_OVERFLOW;
+    }
+    out = uint16_t(v);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string to_string(const SfenError& e) {
+    std::string_view fmt = SFEN_ERROR_FORMAT[size_t(e.kind)];
+    switch (e.kind) {
+    case SfenErrorKind::MISSING_FIELD: return format(fmt, FIELD_NAMES[size_t(e.field)]);
+    case SfenErrorKind::INVALID_HAND_COUNT:
+        return format(fmt, std::to_string(unsigned(e.piece)), std::to_string(e.count));
+    case SfenErrorKind::INVALID_PLY: return format(fmt, INT_ERROR_TEXT[size_t(e.ply_error)]);
+    case SfenErrorKind::INVALID_SQUARE: return std::string(fmt);
+    default: return format(fmt, e.text);
+    }
+}
+
+bool is_unicode_space(char32_t c) {
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+           c == 0x3000;
+}
+
+int utf8_decode(std::string_view s, size_t i, char32_t& out) {
+    unsigned char c = s[i];
+    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (i + n > s.size()) n = int(s.size() - i);
+    char32_t v = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    for (int k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    out = v;
+    return n;
+}
+
+std::string_view trim_unicode_space(std::string_view s) {
+    size_t b = 0;
+    while (b < s.size()) {
+        char32_t c;
+        int n = utf8_decode(s, b, c);
+        if (!is_unicode_space(c)) break;
+        b += n;
+    }
+    size_t e = s.size();
+    while (e > b) {
+        size_t k = e - 1;
+        while (k > b && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+        char32_t c;
+        utf8_decode(s, k, c);
+        if (!is_unicode_space(c)) break;
+        e = k;
+    }
+    return s.substr(b, e - b);
+}
+
+bool next_field(std::string_view& rest, std::string_view& field) {
+    size_t i = 0;
+    char32_t c;
+    while (i < rest.size()) {
+        int n = utf8_decode(rest, i, c);
+        if (!is_unicode_space(c)) break;
+        i += n;
+    }
+    if (i == rest.size()) {
+        rest = {};
+        return false;
+    }
+    size_t start = i;
+    while (i < rest.size()) {
+        int n = utf8_decode(rest, i, c);
+        if (is_unicode_space(c)) break;
+        i += n;
+    }
+    field = rest.substr(start, i - start);
+    rest.remove_prefix(i);
+    return true;
+}
+
+std::optional<SfenError> parse_sfen(std::string_view text, PositionState& out) {
+    std::array<std::string_view, 4> f;
+    size_t n = 0;
+    while (n < 4 && next_field(text, f[n])) ++n;
+    if (n < 3) {
+        SfenError e{SfenErrorKind::MISSING_FIELD};
+        e.field = SfenField(n);
+        return e;
+    }
+    PositionState s;
+    s.ply = 0;
+    if (auto e = parse_placement(f[0], s.board)) return e;
+    if (f[1] == "b" || f[1] == "w") {
+        s.side_to_move = f[1] == "b" ? BLACK : WHITE;
+    } else {
+        return error_with_char(SfenErrorKind::INVALID_TURN, f[1], 0);
+    }
+    if (auto e = parse_hands(f[2], s.hands)) return e;
+    if (n == 4)
+        if (auto e = parse_u16(f[3], s.ply)) {
+            SfenError err{SfenErrorKind::INVALID_PLY};
+            err.ply_error = *e;
+            return err;
+        }
+    out = s;
+    return std::nullopt;
+}
+
+std::string generate_sfen(const Piece* board, const Hand* hands, Color side_to_move, std::optional<uint32_t> ply) {
+    constexpr std::string_view LETTERS = "?PLNSBRGK";
+    std::string out;
+    out.reserve(96);
+    for (int r = 0; r < 9; ++r) {
+        if (r) out += '/';
+        int empty = 0;
+        for (int f = 8; f >= 0; --f) {
+            Piece p = board[make_square(f, r)];
+            if (p == NO_PIECE) {
+                ++empty;
+                continue;
+            }
+            if (empty) out += char('0' + empty), empty = 0;
+            PieceType pt = type_of(p);
+            char c = '?';
+            if (pt != NO_PIECE_TYPE && pt <= DRAGON) {
+                if (is_promoted(pt)) out += '+';
+                c = LETTERS[pt == KING ? KING : demote(pt)];
+                if (color_of(p) == WHITE) c = char(c | 0x20);
+            }
+            out += c;
+        }
+        if (empty) out += char('0' + empty);
+    }
+    out += side_to_move == BLACK ? " b " : " w ";
+    if (hands[BLACK].is_empty() && hands[WHITE].is_empty()) {
+        out += '-';
+    } else {
+        constexpr PieceType ORDER[7] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
+        for (Color c : {BLACK, WHITE})
+            for (PieceType pt : ORDER) {
+                uint32_t k = hands[c].count(pt);
+                if (!k) continue;
+                if (k > 1) out += std::to_string(k);
+                out += c == BLACK ? LETTERS[pt] : char(LETTERS[pt] | 0x20);
+            }
+    }
+    if (ply) {
+        out += ' ';
+        out += std::to_string(*ply);
+    }
+    return out;
+}
+
+}  // namespace zelkor

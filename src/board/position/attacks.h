@@ -1,0 +1,54 @@
+#pragma once
+
+// Inline attack queries of Position; included by position.h.
+#include "board/position/position.h"
+
+namespace zelkor {
+
+// A piece of color C attacks s exactly when a piece of the same kind of the
+// other color standing on s would attack it: reverse lookup from s.
+template <Color C>
+inline Bitboard Position::attackers_to_color_fast(Square s, Bitboard occ) const {
+    constexpr Color Them = ~C;
+    const BitboardSet& b = bb_;
+    Bitboard steps = (b.by_type[PAWN] & pawn_attacks<Them>(s)) | (b.by_type[KNIGHT] & knight_attacks<Them>(s)) |
+                     (b.silver_hdk & silver_attacks<Them>(s)) | (b.golds_hdk & gold_attacks<Them>(s));
+    Bitboard sliders = (b.bishop_horse & bishop_attacks(s, occ)) |
+                       (rook_attacks(s, occ) & (b.rook_dragon | (b.by_type[LANCE] & lance_empty_attacks(s, Them))));
+    return b.by_color[C] & (steps | sliders);
+}
+
+template <Color C>
+inline bool Position::attacked_by_color_fast(Square s, Bitboard occ) const {
+    constexpr Color Them = ~C;
+    const BitboardSet& b = bb_;
+    Bitboard own = b.by_color[C];
+    if (own & ((b.silver_hdk & silver_attacks<Them>(s)) | (b.golds_hdk & gold_attacks<Them>(s)) |
+               (b.by_type[PAWN] & pawn_attacks<Them>(s)) | (b.by_type[KNIGHT] & knight_attacks<Them>(s))))
+        return true;
+    if (own & b.bishop_horse & bishop_attacks(s, occ)) return true;
+    return !(own & rook_attacks(s, occ) & (b.rook_dragon | (b.by_type[LANCE] & lance_empty_attacks(s, Them))))
+                .is_empty();
+}
+
+inline bool Position::is_legal_non_king_move(Color c, Square from, Square to) const {
+    Square k = king_square_[c];
+    if (k == SQ_NONE || !st_->blockers_for_king[c].test(from)) return true;
+    Direction d = direction_of(from, k);
+    return d != DIR_NONE && d == direction_of(to, k);
+}
+
+inline bool Position::gives_check(Move32 m) const {
+    Square k = king_square_[~side_to_move_];
+    if (k == SQ_NONE) return false;
+    Square to = to_sq(m);
+    bool direct = st_->check_squares(type_of(piece_after(m))).test(to);
+    if (is_drop(m)) return direct;
+    Square from = from_sq(m);
+    if (!st_->blockers_for_king[~side_to_move_].test(from)) return direct;
+    Direction d = direction_of(from, k);
+    if (d == DIR_NONE) return true;
+    return d == direction_of(to, k) ? direct : true;
+}
+
+}  // namespace zelkor

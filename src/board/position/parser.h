@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "board/position/position.h"
+
+namespace zelkor {
+
+// The even-game start position.
+Position hirate_position();
+
+// Reads a USI `position` command ("[position] startpos|sfen ...|<sfen>
+// [moves ...]") into `out`, applying each move after checking it. On failure
+// `out` is unspecified and the error carries the full message.
+std::optional<UsiPositionError> parse_usi_position_inner(std::string_view text, Position& out);
+
+// The CSA move token ("+7776FU", "0055KA") completed against the board; 0
+// when the token does not describe a move of the side to move. Legality is
+// not checked.
+Move32 move_from_csa(const Position& pos, std::string_view text);
+
+}  // namespace zelkor

@@ -1,0 +1,184 @@
+#pragma once
+
+#include <array>
+#include <cassert>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "board/attack_tables.h"
+#include "board/bitboard_set.h"
+#include "board/lookup.h"
+#include "board/parser.h"
+#include "board/state_info.h"
+#include "board/zobrist.h"
+#include "board/position/types.h"
+#include "types/bitboard.h"
+#include "types/hand.h"
+#include "types/moves.h"
+
+namespace zelkor {
+
+// The engine's board: pieces, bitboards, hands, keys and a stack of
+// StateInfo records, one per ply since the last load. Moves are applied and
+// undone incrementally; the top record caches checkers, pins and check
+// squares so that legality and check tests are a few bit operations.
+class Position {
+public:
+    // An empty board, empty hands, black to move, ply 1.
+    Position();
+    Position(const Position& o);
+    Position& operator=(const Position& o);
+    Position(Position&& o) noexcept;
+    Position& operator=(Position&& o) noexcept;
+
+    static Position hirate();
+
+    // Loading discards the history. Neither validates the position.
+    std::optional<SfenError> set_sfen(std::string_view sfen);
+    void set_position_state(const PositionState& s);
+    PositionState position_state() const;
+    // SFEN with the current move number.
+    std::string sfen() const;
+    // Reserves room for this many plies of history.
+    void reserve_plies(size_t n) { states_.reserve(n + 1); reset_state_pointer(); }
+
+    // ---- Accessors ----------------------------------------------------------
+    Piece piece_on(Square s) const { return board_[s]; }
+    const Piece* board() const { return board_.data(); }
+    Bitboard pieces() const { return bb_.occupied; }
+    Bitboard pieces(Color c) const { return bb_.by_color[c]; }
+    Bitboard pieces(PieceType pt) const { return bb_.by_type[pt]; }
+    Bitboard pieces(Color c, PieceType pt) const { return bb_.by_type[pt] & bb_.by_color[c]; }
+    const BitboardSet& bitboards() const { return bb_; }
+    Hand hand(Color c) const { return hands_[c]; }
+    Color side_to_move() const { return side_to_move_; }
+    uint16_t game_ply() const { return game_ply_; }
+    Square king_square(Color c) const { return king_square_[c]; }
+    uint64_t key() const { return key_; }
+    uint64_t board_key() const { return board_key_; }
+    uint64_t hand_key() const { return hand_key_; }
+    uint8_t entering_king_rule() const { return entering_king_rule_; }
+    uint32_t entering_points_required(Color c) const { return entering_points_required_[c]; }
+    void set_entering_king_rule(uint8_t rule, uint32_t black_points, uint32_t white_points) {
+        entering_king_rule_ = rule;
+        entering_points_required_[BLACK] = black_points;
+        entering_points_required_[WHITE] = white_points;
+    }
+
+    // The record of the current ply and of any ply since the load (0 = root).
+    const StateInfo& state() const { return *st_; }
+    const StateInfo& state_at(size_t ply_from_root) const { return states_[ply_from_root]; }
+    size_t state_top() const { return state_top_; }
+    Bitboard checkers() const { return st_->checkers; }
+    bool in_check() const { return !st_->checkers.is_empty(); }
+    Bitboard blockers_for_king(Color c) const { return st_->blockers_for_king[c]; }
+    Bitboard pinners(Color c) const { return st_->pinners[c]; }
+    Bitboard check_squares(PieceType pt) const { return st_->check_squares(pt); }
+    Move32 last_move() const { return st_->last_move; }
+    // The verdict as Python reports it: WIN, LOSE, DRAW only from the fourth
+    // occurrence, SUPERIOR and INFERIOR at once.
+    RepetitionState repetition_state() const;
+    bool is_repetition(unsigned threshold = 3) const { return threshold == 0 || st_->repetition_count >= threshold; }
+
+    // ---- Attacks ------------------------------------------------------------
+    // Pieces of color C attacking s under the occupancy occ.
+    template <Color C> Bitboard attackers_to_color_fast(Square s, Bitboard occ) const;
+    template <Color C> bool attacked_by_color_fast(Square s, Bitboard occ) const;
+    Bitboard attackers_to_color_fast_for(Color c, Square s, Bitboard occ) const {
+        return c == BLACK ? attackers_to_color_fast<BLACK>(s, occ) : attackers_to_color_fast<WHITE>(s, occ);
+    }
+    bool attacked_by_color_fast_for(Color c, Square s, Bitboard occ) const {
+        return c == BLACK ? attacked_by_color_fast<BLACK>(s, occ) : attacked_by_color_fast<WHITE>(s, occ);
+    }
+    // Both colors, current occupancy.
+    Bitboard attackers_to(Square s) const {
+        return attackers_to_color_fast<BLACK>(s, bb_.occupied) | attackers_to_color_fast<WHITE>(s, bb_.occupied);
+    }
+
+    // ---- Rules --------------------------------------------------------------
+    // Whether m, made by the side to move, checks the opponent king. The
+    // piece field of m must be filled in.
+    bool gives_check(Move32 m) const;
+    // Full legality of a move of the side to move; the Move32 form also
+    // checks its piece field against the board.
+    bool is_legal_move32(Move32 m) const;
+    bool is_legal_move(Move m) const;
+    // The pin test: moving c's piece from `from` to `to` keeps c's king safe
+    // from sliders.
+    bool is_legal_non_king_move(Color c, Square from, Square to) const;
+    // False when a checking pawn drop of the side to move on t would mate.
+    bool legal_drop(Square t) const;
+    // No legal move for the side to move.
+    bool is_mated() const;
+
+    // ---- Moves --------------------------------------------------------------
+    // Applies a legal move of the side to move Us; gives_check must be
+    // gives_check(m).
+    template <Color Us> void apply_move32_with_gives_check(Move32 m, bool gives_check);
+    void apply_move32_with_gives_check_for(Move32 m, bool gives_check) {
+        side_to_move_ == BLACK ? apply_move32_with_gives_check<BLACK>(m, gives_check)
+                               : apply_move32_with_gives_check<WHITE>(m, gives_check);
+    }
+    void apply_move32(Move32 m) { apply_move32_with_gives_check_for(m, gives_check(m)); }
+    // Undoes m, the move that led to the current position, made by Us.
+    template <Color Us> void undo_move32_unchecked(Move32 m);
+    MoveError undo_move32(Move32 m);
+
+    // Completes a 16-bit move from the board: specials map to themselves,
+    // anything undecodable to 0. The hand is not consulted.
+    Move32 move32_from_move(Move m) const;
+    // The same for a move taken from a generated list of this position.
+    Move32 move32_from_generated(Move m) const {
+        if (is_drop(m)) return Move32(m | (make_piece(side_to_move_, drop_type(m)) << 16));
+        Piece pc = board_[from_sq(m)];
+        return Move32(m | ((is_promotion(m) ? pc + PROMOTION_BIT : pc) << 16));
+    }
+
+    // Debug invariant check: bitboards, board, keys and caches agree.
+    bool pos_is_ok() const;
+    // Keys computed from scratch: (board_key, hand_key).
+    std::pair<uint64_t, uint64_t> compute_keys() const;
+
+private:
+    void reset_state_pointer() { st_ = states_.data() + state_top_; }
+    void rebuild_bitboards();
+    void compute_caches_for_state(StateInfo& st) const;
+    template <Color C> void compute_slider_info(StateInfo& st) const;
+    template <Color Us> void compute_check_squares(StateInfo& st) const;
+    template <Color Us> void update_repetition(StateInfo& st) const;
+    template <Color Us> bool legal_drop_for(Square t) const;
+    template <Color Us> bool is_legal_move_for(uint32_t m, bool check_piece) const;
+
+    void put_piece(Piece p, Square s) {
+        board_[s] = p;
+        bb_.toggle(color_of(p), type_of(p), s);
+    }
+    void remove_piece(Square s) {
+        bb_.toggle(color_of(board_[s]), type_of(board_[s]), s);
+        board_[s] = NO_PIECE;
+    }
+
+    std::array<Piece, 96> board_{};  // squares 0..80; the tail pads the array
+    BitboardSet bb_{};
+    Hand hands_[COLOR_NB]{};
+    uint64_t key_ = 0;
+    uint64_t board_key_ = 0;
+    uint64_t hand_key_ = 0;
+    Color side_to_move_ = BLACK;
+    uint8_t entering_king_rule_ = 0;
+    uint32_t entering_points_required_[COLOR_NB]{};
+    uint16_t game_ply_ = 1;
+    Square king_square_[COLOR_NB] = {SQ_NONE, SQ_NONE};
+    size_t state_top_ = 0;
+    StateInfo* st_ = nullptr;
+    std::vector<StateInfo> states_;
+};
+
+}  // namespace zelkor
+
+#include "board/position/attacks.h"
+#include "board/position/cache.h"
+#include "board/position/updates.h"

@@ -1,0 +1,175 @@
+#pragma once
+
+// Inline move application of Position; included by position.h.
+#include <algorithm>
+
+#include "board/position/position.h"
+
+namespace zelkor {
+
+// Compares the new position (written into st) with the positions 4, 6, ...,
+// 16 plies back, where the same side was to move.
+template <Color Us>
+inline void Position::update_repetition(StateInfo& st) const {
+    constexpr Color Them = ~Us;
+    st.repetition_state = RepetitionState::NONE;
+    st.repetition_count = 0;
+    st.repetition_distance = 0;
+    size_t reach = std::min<size_t>(std::min<size_t>(st.plies_from_root, state_top_), 16);
+    for (size_t d = 4; d <= reach; d += 2) {
+        const StateInfo& s = (&st)[-ptrdiff_t(d)];
+        if (s.board_key != st.board_key) continue;
+        if (s.stm_hand == st.stm_hand) {
+            uint32_t count = s.repetition_count + 1;
+            RepetitionState r = d <= st.continuous_check[Them] ? RepetitionState::LOSE
+                                : d <= st.continuous_check[Us] ? RepetitionState::WIN
+                                                               : RepetitionState::DRAW;
+            if (s.repetition_count > 0 && s.repetition_state != r) r = RepetitionState::DRAW;
+            st.repetition_state = r;
+            st.repetition_count = count;
+            st.repetition_distance = count < 3 ? int32_t(d) : -int32_t(d);
+            return;
+        }
+        if (hand_dominates(st.stm_hand, s.stm_hand) || hand_dominates(s.stm_hand, st.stm_hand)) {
+            st.repetition_state = hand_dominates(st.stm_hand, s.stm_hand) ? RepetitionState::SUPERIOR
+                                                                          : RepetitionState::INFERIOR;
+            st.repetition_distance = int32_t(d);
+            return;
+        }
+    }
+}
+
+template <Color Us>
+inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) {
+    constexpr Color Them = ~Us;
+    if (state_top_ + 1 == states_.size()) {
+        states_.emplace_back();
+        reset_state_pointer();
+    }
+    const StateInfo* prev = st_;
+    StateInfo* st = ++st_;
+    ++state_top_;
+
+    Square to = to_sq(m);
+    uint64_t bk = board_key_ ^ ZOBRIST.side_key, hk = hand_key_;
+    Piece captured = NO_PIECE;
+    PieceType moved;
+    Piece placed;
+    if (is_drop(m)) {
+        moved = drop_type(m);
+        placed = make_piece(Us, moved);
+        put_piece(placed, to);
+        hands_[Us].sub(moved);
+        bk ^= psq_key(placed, to);
+        hk -= hand_piece_key(Us, moved);
+    } else {
+        Square from = from_sq(m);
+        Piece pc = board_[from];
+        moved = type_of(pc);
+        captured = board_[to];
+        if (captured != NO_PIECE) {
+            bb_.toggle(Them, type_of(captured), to);
+            PieceType ht = hand_type_of(type_of(captured));
+            if (is_hand_piece(ht)) {
+                hands_[Us].add(ht);
+                hk += hand_piece_key(Us, ht);
+            } else if (ht == KING) {
+                king_square_[Them] = SQ_NONE;
+            }
+            bk ^= psq_key(captured, to);
+        }
+        placed = is_promotion(m) ? promote(pc) : pc;
+        bb_.toggle(Us, moved, from);
+        bb_.toggle(Us, type_of(placed), to);
+        board_[from] = NO_PIECE;
+        board_[to] = placed;
+        bk ^= psq_key(pc, from) ^ psq_key(placed, to);
+        if (moved == KING) king_square_[Us] = to;
+    }
+    bb_.recompute_combined();
+    side_to_move_ = Them;
+    ++game_ply_;
+    board_key_ = bk;
+    hand_key_ = hk;
+    key_ = bk ^ hk;
+
+    st->board_key = bk;
+    st->hand_key = hk;
+    st->continuous_check[Us] = gives_check ? uint16_t(prev->continuous_check[Us] + 2) : 0;
+    st->continuous_check[Them] = prev->continuous_check[Them];
+    st->plies_from_root = uint16_t(prev->plies_from_root + 1);
+    st->captured = captured;
+    st->moved_piece_type = moved;
+    st->stm_hand = hands_[Them];
+    st->last_move = m;
+    update_repetition<Us>(*st);
+
+    compute_slider_info<BLACK>(*st);
+    compute_slider_info<WHITE>(*st);
+    compute_check_squares<Them>(*st);
+
+    // Checkers come from the previous ply's caches: the moved piece checks
+    // directly, and leaving a line of the opponent king uncovers a slider.
+    Bitboard checkers;
+    if (gives_check) {
+        if (prev->check_squares(type_of(placed)).test(to)) checkers = SQUARE_BBS[to];
+        Square k = king_square_[Them];
+        if (!is_drop(m) && k != SQ_NONE) {
+            Square from = from_sq(m);
+            Direction d = direction_of(k, from);
+            if (d != DIR_NONE && prev->blockers_for_king[Them].test(from) && d != direction_of(k, to)) {
+                int step = DIRECTION_STEP[__builtin_ctz(d)];
+                int df = step > 1 ? 1 : step < -1 ? -1 : 0, dr = step - 9 * df;
+                for (int f = file_of(from) + df, r = rank_of(from) + dr; f >= 0 && f < 9 && r >= 0 && r < 9;
+                     f += df, r += dr) {
+                    Square s = make_square(f, r);
+                    if (board_[s] == NO_PIECE) continue;
+                    if (color_of(board_[s]) == Us) checkers |= SQUARE_BBS[s];
+                    break;
+                }
+            }
+        }
+    }
+    st->checkers = checkers;
+    assert(pos_is_ok());
+}
+
+template <Color Us>
+inline void Position::undo_move32_unchecked(Move32 m) {
+    constexpr Color Them = ~Us;
+    Piece captured = st_->captured;
+    --st_;
+    --state_top_;
+    board_key_ = st_->board_key;
+    hand_key_ = st_->hand_key;
+    key_ = board_key_ ^ hand_key_;
+    side_to_move_ = Us;
+    --game_ply_;
+
+    Square to = to_sq(m);
+    if (is_drop(m)) {
+        PieceType pt = drop_type(m);
+        bb_.toggle(Us, pt, to);
+        board_[to] = NO_PIECE;
+        hands_[Us].add(pt);
+    } else {
+        Square from = from_sq(m);
+        Piece placed = board_[to];
+        Piece pc = is_promotion(m) ? Piece(placed - PROMOTION_BIT) : placed;
+        bb_.toggle(Us, type_of(placed), to);
+        bb_.toggle(Us, type_of(pc), from);
+        board_[from] = pc;
+        board_[to] = captured;
+        if (type_of(pc) == KING) king_square_[Us] = from;
+        if (captured != NO_PIECE) {
+            bb_.toggle(Them, type_of(captured), to);
+            PieceType ht = hand_type_of(type_of(captured));
+            if (is_hand_piece(ht)) hands_[Us].sub(ht);
+            else if (ht == KING) king_square_[Them] = to;
+        }
+    }
+    bb_.recompute_combined();
+    assert(pos_is_ok());
+}
+
+}  // namespace zelkor
