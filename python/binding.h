@@ -50,6 +50,7 @@ struct State {
     PyTypeObject* MoveType = nullptr;
     PyTypeObject* Move = nullptr;
     PyTypeObject* Move32 = nullptr;
+    PyTypeObject* RepetitionState = nullptr;
     PyTypeObject* PositionState = nullptr;
     PyTypeObject* Board = nullptr;
 };

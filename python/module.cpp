@@ -14,8 +14,13 @@ constexpr Register REGISTRATION[] = {
     register_bitboard,
     register_hand,
     register_move_type,
+    register_repetition_state,
+    register_position_state,
+    register_board,
     register_move,
     register_move32,
+    register_parse_usi_position,
+    register_normalize_usi_position,
     register_to_move,
     register_dtype,
 };

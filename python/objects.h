@@ -19,6 +19,7 @@ PyObject* new_bitboard(uint64_t low, uint64_t high);
 PyObject* new_move(uint16_t m);
 PyObject* new_move32(uint32_t m);
 PyObject* new_move_type(uint8_t t);
+PyObject* new_repetition_state(uint8_t r);
 PyObject* new_position_state(const PositionState& s);
 PyObject* new_board(Position&& pos);
 
@@ -32,9 +33,12 @@ bool register_move_type(PyObject* module);
 bool register_move(PyObject* module);
 bool register_move32(PyObject* module);
 
+bool register_repetition_state(PyObject* module);
 bool register_position_state(PyObject* module);
 bool register_board(PyObject* module);
 
+bool register_parse_usi_position(PyObject* module);
+bool register_normalize_usi_position(PyObject* module);
 bool register_to_move(PyObject* module);
 bool register_dtype(PyObject* module);
 
