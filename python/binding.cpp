@@ -102,15 +102,20 @@ void wrap_argument_type_error(const char* name) {
     Py_XDECREF(tb);
 }
 
+const char* type_name(PyTypeObject* type) {
+    const char* dot = std::strrchr(type->tp_name, '.');
+    return dot ? dot + 1 : type->tp_name;
+}
+
 void raise_cast_error(const char* name, PyObject* given, const char* expected) {
     PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be cast as '%s'", name,
-                 Py_TYPE(given)->tp_name, expected);
+                 type_name(Py_TYPE(given)), expected);
 }
 
 bool convert_str(PyObject* o, const char* name, std::string_view& out) {
     if (!PyUnicode_Check(o)) {
         PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be converted to 'PyString'", name,
-                     Py_TYPE(o)->tp_name);
+                     type_name(Py_TYPE(o)));
         return false;
     }
     Py_ssize_t len;
@@ -124,7 +129,7 @@ bool convert(BoolArg& a, PyObject* o, const char* name) {
     if (!o) return true;
     if (!PyBool_Check(o)) {
         PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be converted to 'PyBool'", name,
-                     Py_TYPE(o)->tp_name);
+                     type_name(Py_TYPE(o)));
         return false;
     }
     a.out = o == Py_True;
@@ -310,7 +315,7 @@ PyObject* compare_value(PyObject* self, PyObject* other, int op, PyTypeObject* t
         }
     }
     if (!readable) {
-        PyErr_Format(PyExc_TypeError, "unsupported comparison for %s", type->tp_name);
+        PyErr_Format(PyExc_TypeError, "unsupported comparison for %s", type_name(type));
         return nullptr;
     }
     switch (op) {
@@ -318,7 +323,7 @@ PyObject* compare_value(PyObject* self, PyObject* other, int op, PyTypeObject* t
     case Py_NE: return boolean(self_value != other_value);
     default:
         if (order_message) return type_error(order_message);
-        PyErr_Format(PyExc_TypeError, "%s only supports == and !=", type->tp_name);
+        PyErr_Format(PyExc_TypeError, "%s only supports == and !=", type_name(type));
         return nullptr;
     }
 }
@@ -364,11 +369,6 @@ PyTypeObject* make_type(const TypeDef& def) {
     type->tp_vectorcall = def.vectorcall;
     // The doc holds only the text signature, so __doc__ is None.
     if (def.doc && !add_class_attr(type, "__doc__", Py_NewRef(Py_None))) {
-        Py_DECREF(type);
-        return nullptr;
-    }
-    Ref module(PyUnicode_FromString("zelkor"));
-    if (!module || !add_class_attr(type, "__module__", module.release())) {
         Py_DECREF(type);
         return nullptr;
     }

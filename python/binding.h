@@ -181,6 +181,8 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
 // "argument '{name}': {message}" wrapping of a TypeError raised by a conversion.
 void wrap_argument_type_error(const char* name);
 void raise_cast_error(const char* name, PyObject* given, const char* expected);
+// The class name without its module: "Color".
+const char* type_name(PyTypeObject* type);
 
 // Converters: each reads one bound argument into a core value. A nullptr
 // slot means "not given" and leaves the default.
@@ -250,7 +252,7 @@ template <class T>
 bool convert(ValueArg<T>& a, PyObject* o, const char* name) {
     if (!o) return true;
     if (!PyObject_TypeCheck(o, *a.type)) {
-        raise_cast_error(name, o, (*a.type)->tp_name);
+        raise_cast_error(name, o, type_name(*a.type));
         return false;
     }
     a.out = unbox<T>(o);
@@ -261,7 +263,7 @@ template <class T>
 bool convert(MutValueArg<T>& a, PyObject* o, const char* name) {
     if (!o) return true;
     if (!PyObject_TypeCheck(o, *a.type)) {
-        raise_cast_error(name, o, (*a.type)->tp_name);
+        raise_cast_error(name, o, type_name(*a.type));
         return false;
     }
     a.out = unbox_mut<T>(o);
@@ -272,7 +274,7 @@ template <class T>
 bool convert(ObjectArg<T>& a, PyObject* o, const char* name) {
     if (!o) return true;
     if (!PyObject_TypeCheck(o, *a.type)) {
-        raise_cast_error(name, o, (*a.type)->tp_name);
+        raise_cast_error(name, o, type_name(*a.type));
         return false;
     }
     a.out = o;
@@ -403,7 +405,7 @@ PyObject* tp_vectorcall(PyObject* type, PyObject* const* args, size_t nargsf, Py
 }
 
 struct TypeDef {
-    const char* name;
+    const char* name;  // "zelkor.Color": the prefix gives __module__, messages use the rest
     const char* doc;  // text signature only, or nullptr for classes without a constructor
     Py_ssize_t basicsize;
     PyType_Slot* slots;
@@ -414,7 +416,7 @@ struct TypeDef {
 // Adds a class, function or submodule to the module and its __all__.
 bool add_to_module(PyObject* module, const char* name, PyObject* object /* stolen */);
 inline bool add_type(PyObject* module, PyTypeObject* type) {
-    return add_to_module(module, type->tp_name, Py_NewRef(reinterpret_cast<PyObject*>(type)));
+    return add_to_module(module, type_name(type), Py_NewRef(reinterpret_cast<PyObject*>(type)));
 }
 
 // Creates the type, sets __module__, and the vectorcall constructor.

@@ -150,7 +150,7 @@ PyType_Slot Bitboard_slots[] = {
 
 bool register_bitboard(PyObject* module) {
     state.Bitboard = make_type(
-        {"Bitboard", "Bitboard()\n--\n\n", sizeof(BoxedMut<Bitboard>), Bitboard_slots, tp_vectorcall<Bitboard_new>});
+        {"zelkor.Bitboard", "Bitboard()\n--\n\n", sizeof(BoxedMut<Bitboard>), Bitboard_slots, tp_vectorcall<Bitboard_new>});
     return state.Bitboard && add_class_attr(state.Bitboard, "EMPTY", new_bb(EMPTY_BB)) &&
            add_class_attr(state.Bitboard, "ALL", new_bb(ALL_BB)) && add_type(module, state.Bitboard);
 }

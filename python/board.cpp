@@ -68,9 +68,20 @@ PyObject* wrap_position(PyTypeObject* type, Position* pos) {
     return o;
 }
 
-Position* fresh_position() {
-    auto* pos = new Position(hirate_position());
+const PositionState& startpos_state() {
+    static const PositionState s = [] {
+        PositionState st;
+        parse_sfen(STARTPOS_SFEN, st);
+        return st;
+    }();
+    return s;
+}
+
+// A position with its state stack reserved, loaded from a parsed state.
+Position* new_position(const PositionState& s) {
+    auto* pos = new Position();
     pos->reserve_plies(RESERVED_PLIES);
+    pos->set_position_state(s);
     return pos;
 }
 
@@ -97,20 +108,16 @@ PyObject* Board_new(PyTypeObject* type, PyObject* const* args, Py_ssize_t nargs,
     static const Signature sig{"Board.__new__", {"sfen"}, 0};
     std::optional<std::string_view> sfen;
     if (!parse(sig, args, nargs, kwnames, optional_str_arg(sfen))) return nullptr;
-    Position* pos = fresh_position();
-    if (sfen) {
-        if (auto e = pos->set_sfen(*sfen)) {
-            delete pos;
-            return value_error(to_string(*e));
-        }
-    }
-    return wrap_position(type, pos);
+    if (!sfen) return wrap_position(type, new_position(startpos_state()));
+    PositionState s;
+    if (auto e = parse_sfen(*sfen, s)) return value_error(to_string(*e));
+    return wrap_position(type, new_position(s));
 }
 
 PyObject* Board_reset(PyObject* self, PyObject*) {
     Write a(self);
     if (!a) return nullptr;
-    a.pos().set_sfen(STARTPOS_SFEN);
+    a.pos().set_position_state(startpos_state());
     return none();
 }
 
@@ -562,7 +569,7 @@ PyObject* new_board(Position&& pos) {
 }
 
 bool register_board(PyObject* module) {
-    state.Board = make_type({"Board", "Board(sfen=None)\n--\n\n", sizeof(BoardObject), Board_slots,
+    state.Board = make_type({"zelkor.Board", "Board(sfen=None)\n--\n\n", sizeof(BoardObject), Board_slots,
                              tp_vectorcall<Board_new>});
     return state.Board && add_type(module, state.Board);
 }

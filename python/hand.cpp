@@ -86,7 +86,7 @@ PyType_Slot Hand_slots[] = {
 }  // namespace
 
 bool register_hand(PyObject* module) {
-    state.Hand = make_type({"Hand", "Hand()\n--\n\n", sizeof(BoxedMut<Hand>), Hand_slots, tp_vectorcall<Hand_new>});
+    state.Hand = make_type({"zelkor.Hand", "Hand()\n--\n\n", sizeof(BoxedMut<Hand>), Hand_slots, tp_vectorcall<Hand_new>});
     return state.Hand && add_class_attr(state.Hand, "ZERO", new_hand(0)) && add_type(module, state.Hand);
 }
 

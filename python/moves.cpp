@@ -213,20 +213,20 @@ bool add_specials(PyTypeObject* type, PyObject* (*make)(T)) {
 
 bool register_move_type(PyObject* module) {
     state.MoveType = make_type(
-        {"MoveType", "MoveType()\n--\n\n", sizeof(Boxed<uint8_t>), MoveType_slots, tp_vectorcall<MoveType_new>});
+        {"zelkor.MoveType", "MoveType()\n--\n\n", sizeof(Boxed<uint8_t>), MoveType_slots, tp_vectorcall<MoveType_new>});
     return state.MoveType && add_class_attr(state.MoveType, "NORMAL", new_move_type(0)) &&
            add_class_attr(state.MoveType, "PROMOTION", new_move_type(1)) &&
            add_class_attr(state.MoveType, "DROP", new_move_type(2)) && add_type(module, state.MoveType);
 }
 
 bool register_move(PyObject* module) {
-    state.Move = make_type({"Move", "Move(value)\n--\n\n", sizeof(Boxed<uint16_t>), Move_slots, tp_vectorcall<Move_new>});
+    state.Move = make_type({"zelkor.Move", "Move(value)\n--\n\n", sizeof(Boxed<uint16_t>), Move_slots, tp_vectorcall<Move_new>});
     return state.Move && add_specials<uint16_t>(state.Move, new_move) && add_type(module, state.Move);
 }
 
 bool register_move32(PyObject* module) {
     state.Move32 =
-        make_type({"Move32", "Move32(value)\n--\n\n", sizeof(Boxed<uint32_t>), Move32_slots, tp_vectorcall<Move32_new>});
+        make_type({"zelkor.Move32", "Move32(value)\n--\n\n", sizeof(Boxed<uint32_t>), Move32_slots, tp_vectorcall<Move32_new>});
     return state.Move32 && add_specials<uint32_t>(state.Move32, new_move32) && add_type(module, state.Move32);
 }
 

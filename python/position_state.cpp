@@ -201,7 +201,7 @@ PyType_Slot PositionState_slots[] = {
 PyObject* new_position_state(const PositionState& s) { return new_position_state_object(s); }
 
 bool register_position_state(PyObject* module) {
-    state.PositionState = make_type({"PositionState", "PositionState(sfen=None)\n--\n\n", sizeof(StateObject),
+    state.PositionState = make_type({"zelkor.PositionState", "PositionState(sfen=None)\n--\n\n", sizeof(StateObject),
                                      PositionState_slots, tp_vectorcall<PositionState_new>});
     return state.PositionState && add_type(module, state.PositionState);
 }

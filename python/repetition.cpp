@@ -44,7 +44,7 @@ PyType_Slot RepetitionState_slots[] = {
 }  // namespace
 
 bool register_repetition_state(PyObject* module) {
-    state.RepetitionState = make_type({"RepetitionState", "RepetitionState()\n--\n\n", sizeof(Boxed<uint8_t>),
+    state.RepetitionState = make_type({"zelkor.RepetitionState", "RepetitionState()\n--\n\n", sizeof(Boxed<uint8_t>),
                                        RepetitionState_slots, tp_vectorcall<RepetitionState_new>});
     if (!state.RepetitionState) return false;
     static const char* const NAMES[] = {"NONE", "WIN", "LOSE", "DRAW", "SUPERIOR", "INFERIOR"};

@@ -303,14 +303,14 @@ constexpr Py_ssize_t BYTE_SIZE = sizeof(Boxed<uint8_t>);
 }  // namespace
 
 bool register_color(PyObject* module) {
-    state.Color = make_type({"Color", "Color(value)\n--\n\n", BYTE_SIZE, Color_slots, tp_vectorcall<Color_new>});
+    state.Color = make_type({"zelkor.Color", "Color(value)\n--\n\n", BYTE_SIZE, Color_slots, tp_vectorcall<Color_new>});
     return state.Color && add_class_attr(state.Color, "BLACK", new_color(BLACK)) &&
            add_class_attr(state.Color, "WHITE", new_color(WHITE)) && add_type(module, state.Color);
 }
 
 bool register_piece_type(PyObject* module) {
     state.PieceType = make_type(
-        {"PieceType", "PieceType(value)\n--\n\n", BYTE_SIZE, PieceType_slots, tp_vectorcall<PieceType_new>});
+        {"zelkor.PieceType", "PieceType(value)\n--\n\n", BYTE_SIZE, PieceType_slots, tp_vectorcall<PieceType_new>});
     if (!state.PieceType) return false;
     static const char* const NAMES[] = {
         "NO_PIECE_TYPE", "PAWN", "LANCE", "KNIGHT", "SILVER", "BISHOP", "ROOK", "GOLD",
@@ -322,12 +322,12 @@ bool register_piece_type(PyObject* module) {
 }
 
 bool register_piece(PyObject* module) {
-    state.Piece = make_type({"Piece", "Piece(value)\n--\n\n", BYTE_SIZE, Piece_slots, tp_vectorcall<Piece_new>});
+    state.Piece = make_type({"zelkor.Piece", "Piece(value)\n--\n\n", BYTE_SIZE, Piece_slots, tp_vectorcall<Piece_new>});
     return state.Piece && add_type(module, state.Piece);
 }
 
 bool register_square(PyObject* module) {
-    state.Square = make_type({"Square", "Square(value)\n--\n\n", BYTE_SIZE, Square_slots, tp_vectorcall<Square_new>});
+    state.Square = make_type({"zelkor.Square", "Square(value)\n--\n\n", BYTE_SIZE, Square_slots, tp_vectorcall<Square_new>});
     return state.Square && add_class_attr(state.Square, "NONE", new_square(SQ_NONE)) &&
            add_type(module, state.Square);
 }

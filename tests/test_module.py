@@ -76,8 +76,6 @@ def test_module_has_no_docstring():
     assert _zelkor.__doc__ is None
 
 
-@pytest.mark.xfail(strict=True, reason="the binding creates its classes from unqualified type names ('Color'), "
-                   "which the interpreter reports with a DeprecationWarning at import")
 def test_import_emits_no_warning():
     result = run_python(["-W", "error", "-c", "import zelkor"])
     assert result.returncode == 0, result.stderr
