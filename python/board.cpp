@@ -495,6 +495,24 @@ PyObject* Board_is_in_check(PyObject* self, PyObject*) {
     return a ? boolean(a.pos().in_check()) : nullptr;
 }
 
+PyObject* Board_is_mated(PyObject* self, PyObject*) {
+    Read a(self);
+    return a ? boolean(a.pos().is_mated()) : nullptr;
+}
+
+PyObject* Board_repetition_state(PyObject* self, PyObject*) {
+    Read a(self);
+    return a ? new_repetition_state(uint8_t(a.pos().repetition_state())) : nullptr;
+}
+
+PyObject* Board_is_repetition(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const Signature sig{"Board.is_repetition", {"threshold"}, 0};
+    uint8_t threshold = 3;
+    if (!parse(sig, args, nargs, kwnames, int_arg(threshold))) return nullptr;
+    Read a(self);
+    return a ? boolean(a.pos().is_repetition(threshold)) : nullptr;
+}
+
 PyMethodDef Board_methods[] = {
     ZK_NOARGS("reset", Board_reset, "reset($self)"),
     ZK_METHOD("set_sfen", Board_set_sfen, "set_sfen($self, sfen)"),
@@ -543,6 +561,9 @@ PyMethodDef Board_methods[] = {
     ZK_NOARGS("pseudo_legal_moves", (Board_moves<false, false>), "pseudo_legal_moves($self)"),
     ZK_NOARGS("pseudo_legal_moves_full", (Board_moves<false, true>), "pseudo_legal_moves_full($self)"),
     ZK_NOARGS("is_in_check", Board_is_in_check, "is_in_check($self)"),
+    ZK_NOARGS("is_mated", Board_is_mated, "is_mated($self)"),
+    ZK_NOARGS("repetition_state", Board_repetition_state, "repetition_state($self)"),
+    ZK_METHOD("is_repetition", Board_is_repetition, "is_repetition($self, threshold=3)"),
     {},
 };
 
