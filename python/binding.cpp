@@ -136,6 +136,17 @@ bool convert(BoolArg& a, PyObject* o, const char* name) {
     return true;
 }
 
+bool convert(FloatArg& a, PyObject* o, const char* name) {
+    if (!o) return true;
+    double v = PyFloat_AsDouble(o);
+    if (v == -1.0 && PyErr_Occurred()) {
+        if (PyErr_ExceptionMatches(PyExc_TypeError)) wrap_argument_type_error(name);
+        return false;
+    }
+    a.out = v;
+    return true;
+}
+
 bool convert_int_generic(PyObject* o, const char* name, bool is_signed, int bits, uint64_t& out) {
     Ref index;
     if (!PyLong_Check(o)) {

@@ -51,6 +51,9 @@ struct State {
     PyTypeObject* Move = nullptr;
     PyTypeObject* Move32 = nullptr;
     PyTypeObject* RepetitionState = nullptr;
+    PyTypeObject* Svg = nullptr;
+    PyTypeObject* ValidationIssue = nullptr;
+    PyTypeObject* ValidationReport = nullptr;
     PyTypeObject* PositionState = nullptr;
     PyTypeObject* Board = nullptr;
 };
@@ -235,6 +238,9 @@ struct OptionalStrArg {  // None or str
 struct BoolArg {
     bool& out;
 };
+struct FloatArg {  // a float or anything with __float__ / __index__
+    double& out;
+};
 struct AnyArg {
     PyObject*& out;
 };
@@ -243,6 +249,7 @@ inline StrArg str_arg(std::string_view& out) { return {out}; }
 inline StrArg str_arg(std::string_view& out, PyObject*& obj) { return {out, &obj}; }
 inline OptionalStrArg optional_str_arg(std::optional<std::string_view>& out) { return {out}; }
 inline BoolArg bool_arg(bool& out) { return {out}; }
+inline FloatArg float_arg(double& out) { return {out}; }
 inline AnyArg any_arg(PyObject*& out) { return {out}; }
 
 bool convert_str(PyObject* o, const char* name, std::string_view& out);
@@ -312,6 +319,7 @@ inline bool convert(OptionalStrArg& a, PyObject* o, const char* name) {
     return true;
 }
 bool convert(BoolArg& a, PyObject* o, const char* name);
+bool convert(FloatArg& a, PyObject* o, const char* name);
 inline bool convert(AnyArg& a, PyObject* o, const char*) {
     if (o) a.out = o;
     return true;
