@@ -42,7 +42,9 @@ REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "
 def run_python(code):
     root = os.path.dirname(os.path.dirname(os.path.abspath(zelkor.__file__)))
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [root, os.environ.get("PYTHONPATH")])))
-    return subprocess.run([sys.executable, *code], capture_output=True, text=True, env=env, timeout=120)
+    # Run beside the imported package, so that "-c" (which puts the working
+    # directory first on the path) finds the same zelkor.
+    return subprocess.run([sys.executable, *code], capture_output=True, text=True, env=env, timeout=120, cwd=root)
 
 
 # ---------------------------------------------------------------------------
