@@ -26,9 +26,11 @@ inline bool Position::attacked_by_color_fast(Square s, Bitboard occ) const {
     if (own & ((b.silver_hdk & silver_attacks<Them>(s)) | (b.golds_hdk & gold_attacks<Them>(s)) |
                (b.by_type[PAWN] & pawn_attacks<Them>(s)) | (b.by_type[KNIGHT] & knight_attacks<Them>(s))))
         return true;
-    if (own & b.bishop_horse & bishop_attacks(s, occ)) return true;
-    return !(own & rook_attacks(s, occ) & (b.rook_dragon | (b.by_type[LANCE] & lance_empty_attacks(s, Them))))
-                .is_empty();
+    // Sliders only when one stands on a line through s at all.
+    Bitboard bishops = own & b.bishop_horse & BISHOP_EMPTY_ATTACKS[s];
+    if (bishops && (bishops & bishop_attacks(s, occ))) return true;
+    Bitboard rooks = own & ((b.rook_dragon & ROOK_EMPTY_ATTACKS[s]) | (b.by_type[LANCE] & lance_empty_attacks(s, Them)));
+    return rooks && (rooks & rook_attacks(s, occ));
 }
 
 inline bool Position::is_legal_non_king_move(Color c, Square from, Square to) const {
