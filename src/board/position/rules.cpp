@@ -52,6 +52,10 @@ bool Position::is_legal_move_for(uint32_t m, bool check_piece) const {
 }
 
 bool Position::is_legal_move32(Move32 m) const {
+    // No generator emits bits above the piece field or a drop that claims to
+    // promote; accepting them would let a value the legal list never holds
+    // pass as legal.
+    if ((m >> 21) != 0 || (is_drop(m) && is_promotion(m))) return false;
     return side_to_move_ == BLACK ? is_legal_move_for<BLACK>(m, true) : is_legal_move_for<WHITE>(m, true);
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+// Constructors of result objects and the registration entries of every class.
+
+#include "binding.h"
+
+namespace zelkor {
+class Position;
+struct PositionState;
+}  // namespace zelkor
+
+namespace zelkor::py {
+
+PyObject* new_color(uint8_t c);
+PyObject* new_piece_type(uint8_t pt);
+PyObject* new_piece(uint8_t p);
+PyObject* new_square(uint8_t s);
+PyObject* new_hand(uint32_t h);
+PyObject* new_bitboard(uint64_t low, uint64_t high);
+PyObject* new_move(uint16_t m);
+PyObject* new_move32(uint32_t m);
+PyObject* new_move_type(uint8_t t);
+PyObject* new_repetition_state(uint8_t r);
+PyObject* new_position_state(const PositionState& s);
+PyObject* new_board(Position&& pos);
+
+bool register_color(PyObject* module);
+bool register_piece_type(PyObject* module);
+bool register_piece(PyObject* module);
+bool register_square(PyObject* module);
+bool register_bitboard(PyObject* module);
+bool register_hand(PyObject* module);
+bool register_move_type(PyObject* module);
+bool register_move(PyObject* module);
+bool register_move32(PyObject* module);
+
+bool register_repetition_state(PyObject* module);
+bool register_position_state(PyObject* module);
+bool register_board(PyObject* module);
+
+bool register_parse_usi_position(PyObject* module);
+bool register_normalize_usi_position(PyObject* module);
+bool register_to_move(PyObject* module);
+bool register_dtype(PyObject* module);
+
+}  // namespace zelkor::py
