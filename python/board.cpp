@@ -1,11 +1,13 @@
 // Board: a position to play on, bound to the thread that made it.
 
+#include <cmath>
 #include <string>
 
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
 #include "board/position/parser.h"
 #include "board/position/position.h"
+#include "board/svg.h"
 #include "objects.h"
 
 namespace zelkor::py {
@@ -513,6 +515,31 @@ PyObject* Board_is_repetition(PyObject* self, PyObject* const* args, Py_ssize_t 
     return a ? boolean(a.pos().is_repetition(threshold)) : nullptr;
 }
 
+PyObject* Board_to_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const Signature sig{"Board.to_svg", {"last_move", "scale"}, 0};
+    PyObject* last = nullptr;
+    double scale = 1.0;
+    if (!parse(sig, args, nargs, kwnames, any_arg(last), float_arg(scale))) return nullptr;
+    Read a(self);
+    if (!a) return nullptr;
+    const Position& p = a.pos();
+    std::optional<Move32> highlight;
+    if (last && last != Py_None) {
+        uint32_t m;
+        if (PyObject_TypeCheck(last, state.Move32)) m = unbox<uint32_t>(last);
+        else if (PyObject_TypeCheck(last, state.Move)) m = p.move32_from_move(Move(unbox<uint16_t>(last)));
+        else return type_error("move must be Move32 or Move");
+        if (!svg_last_move_ok(m)) return value_error("invalid move value");
+        highlight = Move32(m);
+    }
+    // A scale that is not a positive finite number would write sizes such
+    // as "inf" or "nan" that no SVG reader accepts.
+    float s = float(scale);
+    if (!(s > 0.0f) || !std::isfinite(s * 230.0f)) s = 1.0f;
+    Hand hands[COLOR_NB] = {p.hand(BLACK), p.hand(WHITE)};
+    return new_svg(render_svg(p.board(), hands, highlight, s));
+}
+
 PyMethodDef Board_methods[] = {
     ZK_NOARGS("reset", Board_reset, "reset($self)"),
     ZK_METHOD("set_sfen", Board_set_sfen, "set_sfen($self, sfen)"),
@@ -562,6 +589,7 @@ PyMethodDef Board_methods[] = {
     ZK_NOARGS("pseudo_legal_moves_full", (Board_moves<false, true>), "pseudo_legal_moves_full($self)"),
     ZK_NOARGS("is_in_check", Board_is_in_check, "is_in_check($self)"),
     ZK_NOARGS("is_mated", Board_is_mated, "is_mated($self)"),
+    ZK_METHOD("to_svg", Board_to_svg, "to_svg($self, last_move=None, scale=1.0)"),
     ZK_NOARGS("repetition_state", Board_repetition_state, "repetition_state($self)"),
     ZK_METHOD("is_repetition", Board_is_repetition, "is_repetition($self, threshold=3)"),
     {},

@@ -15,6 +15,7 @@ constexpr Register REGISTRATION[] = {
     register_hand,
     register_move_type,
     register_repetition_state,
+    register_svg,
     register_position_state,
     register_board,
     register_move,

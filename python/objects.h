@@ -1,6 +1,8 @@
 #pragma once
 // Constructors of result objects and the registration entries of every class.
 
+#include <string>
+
 #include "binding.h"
 
 namespace zelkor {
@@ -20,6 +22,7 @@ PyObject* new_move(uint16_t m);
 PyObject* new_move32(uint32_t m);
 PyObject* new_move_type(uint8_t t);
 PyObject* new_repetition_state(uint8_t r);
+PyObject* new_svg(const std::string& document);
 PyObject* new_position_state(const PositionState& s);
 PyObject* new_board(Position&& pos);
 
@@ -34,6 +37,7 @@ bool register_move(PyObject* module);
 bool register_move32(PyObject* module);
 
 bool register_repetition_state(PyObject* module);
+bool register_svg(PyObject* module);
 bool register_position_state(PyObject* module);
 bool register_board(PyObject* module);
 
