@@ -71,40 +71,66 @@ inline Move* emit_promotable(Move* list, Square from, Bitboard targets) {
     return emit_normal(list, base, targets.and_not(PROMOTION_ZONE_BB[Us]));
 }
 
+// The moves the legality filter has to look at: those of the king and of
+// pinned pieces. Each piece's moves are emitted as one block, so the span
+// from the first such block to the end of the last one covers them all.
+struct Suspects {
+    Bitboard squares;
+    Move* lo = nullptr;
+    Move* hi = nullptr;
+
+    void note(Bitboard from, Move* begin, Move* end) {
+        if (!(squares & from)) return;
+        if (!lo) lo = begin;
+        hi = end;
+    }
+};
+
 // Board moves in the fixed order: pawns, lances, knights, silvers, bishops
 // and rooks, then the gold-movers, king, horses and dragons.
 template <Color Us, bool WithKing>
-Move* generate_board_moves(const Position& pos, Move* list, Bitboard target) {
+Move* generate_board_moves(const Position& pos, Move* list, Bitboard target, Suspects& suspects) {
     const BitboardSet& b = pos.bitboards();
     const Bitboard own = b.by_color[Us], occ = b.occupied;
 
+    Move* start = list;
     for_each_square(pawn_pushes<Us>(b.by_type[PAWN] & own) & target, [&](Square to) {
         Square from = Square(Us == BLACK ? to + 1 : to - 1);
         uint8_t f = RANK_FLAGS[Us][to];
         list = emit_either(list, (uint32_t(from) << 7) | to, f & IN_ZONE, f & NOT_LAST);
     });
+    suspects.note(b.by_type[PAWN] & own, start, list);
 
     for_each_square(b.by_type[LANCE] & own, [&](Square from) {
         Bitboard t = lance_attacks<Us>(from, occ) & target;
         uint32_t base = uint32_t(from) << 7;
+        Move* first = list;
         list = emit_normal(list, base | MOVE_PROMOTION_FLAG, t & PROMOTION_ZONE_BB[Us]);
         list = emit_normal(list, base, t.and_not(LAST_RANK_BB[Us]));
+        suspects.note(SQUARE_BBS[from], first, list);
     });
 
     for_each_square(b.by_type[KNIGHT] & own, [&](Square from) {
         uint8_t from_zone = RANK_FLAGS[Us][from] & IN_ZONE;
+        Move* first = list;
         for_each_square(knight_attacks<Us>(from) & target, [&](Square to) {
             uint8_t f = RANK_FLAGS[Us][to];
             list = emit_either(list, (uint32_t(from) << 7) | to, (f | from_zone) & IN_ZONE, f & NOT_LAST_TWO);
         });
+        suspects.note(SQUARE_BBS[from], first, list);
     });
 
-    for_each_square(b.by_type[SILVER] & own,
-                    [&](Square from) { list = emit_promotable<Us>(list, from, silver_attacks<Us>(from) & target); });
+    for_each_square(b.by_type[SILVER] & own, [&](Square from) {
+        Move* first = list;
+        list = emit_promotable<Us>(list, from, silver_attacks<Us>(from) & target);
+        suspects.note(SQUARE_BBS[from], first, list);
+    });
 
     for_each_square((b.by_type[BISHOP] | b.by_type[ROOK]) & own, [&](Square from) {
         Bitboard t = type_of(pos.piece_on(from)) == BISHOP ? bishop_attacks(from, occ) : rook_attacks(from, occ);
+        Move* first = list;
         list = emit_promotable<Us>(list, from, t & target);
+        suspects.note(SQUARE_BBS[from], first, list);
     });
 
     Bitboard others = (WithKing ? b.golds_hdk : b.golds_hdk.and_not(b.by_type[KING])) & own;
@@ -116,7 +142,9 @@ Move* generate_board_moves(const Position& pos, Move* list, Bitboard target) {
         case DRAGON: t = dragon_attacks(from, occ); break;
         default: t = gold_attacks<Us>(from); break;
         }
+        Move* first = list;
         list = emit_normal(list, uint32_t(from) << 7, t & target);
+        suspects.note(SQUARE_BBS[from], first, list);
     });
     return list;
 }
@@ -129,13 +157,11 @@ inline Move* generate_drops(const Position& pos, Move* list, Bitboard target) {
     return generate_non_pawn_drops<Us>(list, target, hand);
 }
 
-}  // namespace
-
 template <Color Us, GenType Type>
-Move* generate(const Position& pos, Move* list) {
+Move* generate_tracked(const Position& pos, Move* list, Suspects& suspects) {
     const Bitboard own = pos.pieces(Us);
     if constexpr (Type == NON_EVASIONS) {
-        list = generate_board_moves<Us, true>(pos, list, ~own);
+        list = generate_board_moves<Us, true>(pos, list, ~own, suspects);
         return generate_drops<Us>(pos, list, ~pos.pieces());
     } else {
         constexpr Color Them = ~Us;
@@ -147,33 +173,59 @@ Move* generate(const Position& pos, Move* list) {
         for_each_square(checkers, [&](Square c) {
             covered |= piece_attacks<Them>(type_of(pos.piece_on(c)), c, occ);
         });
+        Move* first = list;
         list = emit_normal(list, uint32_t(k) << 7, king_attacks(k).and_not(own | covered));
+        suspects.note(SQUARE_BBS[k], first, list);
         if (checkers.more_than_one()) return list;
 
         Square checker = checkers.lsb();
         Bitboard between = between_bb(checker, k);
-        list = generate_board_moves<Us, false>(pos, list, between | SQUARE_BBS[checker]);
+        list = generate_board_moves<Us, false>(pos, list, between | SQUARE_BBS[checker], suspects);
         return generate_drops<Us>(pos, list, between);
     }
 }
 
+// The legality test of the filter: drops always pass; the king must not step
+// onto an attacked square; a pinned piece must stay on its line.
+template <Color Us>
+struct LegalityFilter {
+    const Position& pos;
+    Square king;
+    Bitboard suspects, occ_without_king;
+
+    explicit LegalityFilter(const Position& p)
+        : pos(p), king(p.king_square(Us)),
+          suspects((p.blockers_for_king(Us) & p.pieces(Us)) | SQUARE_BBS[king]),
+          occ_without_king(p.pieces() ^ SQUARE_BBS[king]) {}
+
+    bool operator()(Move m) const {
+        Square from = from_sq(m);
+        if (is_drop(m) || !suspects.test(from)) return true;
+        if (from == king) return !pos.attacked_by_color_fast<~Us>(to_sq(m), occ_without_king);
+        return direction_of(from, king) == direction_of(to_sq(m), king);
+    }
+
+    // Walks [begin, end) replacing each failing move by the then-last one.
+    Move* retain(Move* begin, Move* end) const {
+        while (begin != end) {
+            if ((*this)(*begin)) ++begin;
+            else *begin = *--end;
+        }
+        return end;
+    }
+};
+
+}  // namespace
+
+template <Color Us, GenType Type>
+Move* generate(const Position& pos, Move* list) {
+    Suspects none;
+    return generate_tracked<Us, Type>(pos, list, none);
+}
+
 template <Color Us>
 Move* retain_generated_legal(const Position& pos, Move* begin, Move* end) {
-    constexpr Color Them = ~Us;
-    Square k = pos.king_square(Us);
-    Bitboard pinned = pos.blockers_for_king(Us) & pos.pieces(Us);
-    Bitboard suspects = pinned | SQUARE_BBS[k];
-    Bitboard occ = pos.pieces() ^ SQUARE_BBS[k];
-    while (begin != end) {
-        Move m = *begin;
-        Square from = from_sq(m);
-        bool legal = is_drop(m) || !suspects.test(from) ||
-                     (from == k ? !pos.attacked_by_color_fast<Them>(to_sq(m), occ)
-                                : direction_of(from, k) == direction_of(to_sq(m), k));
-        if (legal) ++begin;
-        else *begin = *--end;
-    }
-    return end;
+    return LegalityFilter<Us>(pos).retain(begin, end);
 }
 
 template <Color Us>
@@ -181,9 +233,22 @@ Move* generate_pseudo_legal(const Position& pos, Move* list) {
     return pos.in_check() ? generate<Us, EVASIONS>(pos, list) : generate<Us, NON_EVASIONS>(pos, list);
 }
 
+// The same result as filtering the whole pseudo-legal list: every move before
+// the first suspect block passes untouched, and past the last suspect block
+// only untouched, passing moves remain once the walk gets there.
 template <Color Us>
 Move* generate_legal(const Position& pos, Move* list) {
-    return retain_generated_legal<Us>(pos, list, generate_pseudo_legal<Us>(pos, list));
+    LegalityFilter<Us> filter(pos);
+    Suspects suspects{filter.suspects};
+    Move* end = pos.in_check() ? generate_tracked<Us, EVASIONS>(pos, list, suspects)
+                               : generate_tracked<Us, NON_EVASIONS>(pos, list, suspects);
+    if (!suspects.lo) return end;
+    Move* m = suspects.lo;
+    while (m < end && m < suspects.hi) {
+        if (filter(*m)) ++m;
+        else *m = *--end;
+    }
+    return end;
 }
 
 size_t generate_legal(const Position& pos, MoveList& list) {
