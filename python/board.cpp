@@ -5,6 +5,7 @@
 
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
+#include "board/position/declaration.h"
 #include "board/position/parser.h"
 #include "board/position/position.h"
 #include "board/svg.h"
@@ -540,6 +541,38 @@ PyObject* Board_to_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
     return new_svg(render_svg(p.board(), hands, highlight, s));
 }
 
+template <ValidateMode Mode>
+PyObject* Board_validate(PyObject* self, PyObject*) {
+    Read a(self);
+    if (!a) return nullptr;
+    Hand hands[COLOR_NB] = {a.pos().hand(BLACK), a.pos().hand(WHITE)};
+    return validate_result(a.pos().board(), hands, Mode);
+}
+
+PyObject* Board_can_declare_win(PyObject* self, PyObject*) {
+    Read a(self);
+    return a ? boolean(can_declare_win(a.pos())) : nullptr;
+}
+
+// Declaration rules: 0 none (what every load sets), 1 and 2 the 31-point
+// rule, 3 and 4 the 28/27-point rule (2 and 4 adjusted for the material in
+// play), 5 the try rule, 6 none.
+PyObject* Board_set_entering_king_rule(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const Signature sig{"Board.set_entering_king_rule", {"rule"}, 1};
+    uint8_t rule = 0;
+    if (!parse(sig, args, nargs, kwnames, int_arg(rule))) return nullptr;
+    if (rule > ENTERING_NONE_EXPLICIT) return value_error("entering king rule must be 0..6");
+    Write a(self);
+    if (!a) return nullptr;
+    load_entering_king_rule(a.pos(), rule);
+    return none();
+}
+
+PyObject* Board_entering_king_rule(PyObject* self, void*) {
+    Read a(self);
+    return a ? integer(a.pos().entering_king_rule()) : nullptr;
+}
+
 PyMethodDef Board_methods[] = {
     ZK_NOARGS("reset", Board_reset, "reset($self)"),
     ZK_METHOD("set_sfen", Board_set_sfen, "set_sfen($self, sfen)"),
@@ -590,6 +623,11 @@ PyMethodDef Board_methods[] = {
     ZK_NOARGS("is_in_check", Board_is_in_check, "is_in_check($self)"),
     ZK_NOARGS("is_mated", Board_is_mated, "is_mated($self)"),
     ZK_METHOD("to_svg", Board_to_svg, "to_svg($self, last_move=None, scale=1.0)"),
+    ZK_NOARGS("validate", Board_validate<ValidateMode::FIRST>, "validate($self)"),
+    ZK_NOARGS("is_valid", Board_validate<ValidateMode::IS_VALID>, "is_valid($self)"),
+    ZK_NOARGS("validate_all", Board_validate<ValidateMode::ALL>, "validate_all($self)"),
+    ZK_NOARGS("can_declare_win", Board_can_declare_win, "can_declare_win($self)"),
+    ZK_METHOD("set_entering_king_rule", Board_set_entering_king_rule, "set_entering_king_rule($self, rule)"),
     ZK_NOARGS("repetition_state", Board_repetition_state, "repetition_state($self)"),
     ZK_METHOD("is_repetition", Board_is_repetition, "is_repetition($self, threshold=3)"),
     {},
@@ -598,6 +636,7 @@ PyMethodDef Board_methods[] = {
 PyGetSetDef Board_getset[] = {
     {"turn", Board_turn, nullptr, nullptr, nullptr},
     {"game_ply", Board_game_ply, nullptr, nullptr, nullptr},
+    {"entering_king_rule", Board_entering_king_rule, nullptr, nullptr, nullptr},
     {},
 };
 

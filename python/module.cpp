@@ -16,6 +16,8 @@ constexpr Register REGISTRATION[] = {
     register_move_type,
     register_repetition_state,
     register_svg,
+    register_validation_issue,
+    register_validation_report,
     register_position_state,
     register_board,
     register_move,

@@ -8,6 +8,9 @@
 namespace zelkor {
 class Position;
 struct PositionState;
+struct ValidationIssue;
+enum Piece : uint8_t;
+struct Hand;
 }  // namespace zelkor
 
 namespace zelkor::py {
@@ -23,6 +26,10 @@ PyObject* new_move32(uint32_t m);
 PyObject* new_move_type(uint8_t t);
 PyObject* new_repetition_state(uint8_t r);
 PyObject* new_svg(const std::string& document);
+PyObject* new_validation_issue(const ValidationIssue& issue);
+// validate() / is_valid() / validate_all() of a board and hands.
+enum class ValidateMode { FIRST, IS_VALID, ALL };
+PyObject* validate_result(const Piece* board, const Hand* hands, ValidateMode mode);
 PyObject* new_position_state(const PositionState& s);
 PyObject* new_board(Position&& pos);
 
@@ -38,6 +45,8 @@ bool register_move32(PyObject* module);
 
 bool register_repetition_state(PyObject* module);
 bool register_svg(PyObject* module);
+bool register_validation_issue(PyObject* module);
+bool register_validation_report(PyObject* module);
 bool register_position_state(PyObject* module);
 bool register_board(PyObject* module);
 

@@ -165,6 +165,16 @@ PyObject* PositionState_compare(PyObject* self, PyObject* other, int op) {
                             "PositionState only supports == and !=");
 }
 
+// The checks run on the board and hands as they stand, exactly as a Board
+// loaded from this state would run them.
+template <ValidateMode Mode>
+PyObject* PositionState_validate(PyObject* self, PyObject*) {
+    SharedBorrow guard(borrow_flag<PositionState>(self));
+    if (!guard) return nullptr;
+    const PositionState& s = self_state(self);
+    return validate_result(s.board.data(), s.hands.data(), Mode);
+}
+
 PyMethodDef PositionState_methods[] = {
     ZK_CLASSMETHOD("from_sfen", PositionState_from_sfen, "from_sfen($cls, sfen)"),
     ZK_METHOD("to_sfen", PositionState_to_sfen, "to_sfen($self, include_ply=True)"),
@@ -172,6 +182,9 @@ PyMethodDef PositionState_methods[] = {
     ZK_METHOD("set_piece", PositionState_set_piece, "set_piece($self, square, piece)"),
     ZK_METHOD("hand", PositionState_hand, "hand($self, color)"),
     ZK_METHOD("set_hand", PositionState_set_hand, "set_hand($self, color, hand)"),
+    ZK_NOARGS("validate", PositionState_validate<ValidateMode::FIRST>, "validate($self)"),
+    ZK_NOARGS("is_valid", PositionState_validate<ValidateMode::IS_VALID>, "is_valid($self)"),
+    ZK_NOARGS("validate_all", PositionState_validate<ValidateMode::ALL>, "validate_all($self)"),
     ZK_NOARGS("copy", PositionState_copy, "copy($self)"),
     ZK_NOARGS("__copy__", PositionState_copy, "__copy__($self)"),
     {},
