@@ -37,7 +37,7 @@ enum GenType : uint8_t {
 };
 
 // Pseudo-legal moves of the side to move Us in the fixed emission order;
-// returns the new end.
+// returns the new end. Raw arrays need room for CAPACITY + SLACK moves.
 template <Color Us, GenType Type> Move* generate(const Position& pos, Move* list);
 
 // Removes the moves that leave Us's king attacked (unsafe king moves, pinned
