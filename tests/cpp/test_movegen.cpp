@@ -195,6 +195,60 @@ TEST(pawn_drop_mate) {
     CHECK(load("4k4/9/9/9/9/9/8+P/9/4K4 b P 1").is_legal_move(make_drop(PAWN, parse_square("1e").square)));
 }
 
+TEST(single_move_legality) {
+    struct {
+        const char* sfen;
+        const char* move;
+        bool legal;
+    } cases[] = {
+        // The king may not step back along the checking line.
+        {"9/9/9/9/4k4/9/9/9/4R3K w - 1", "5e5d", false},
+        {"9/9/9/9/4k4/9/9/9/4R3K w - 1", "5e4d", true},
+        // A pinned rook moves along its pin line, capture of the pinner included.
+        {"4k4/9/4r4/9/9/9/4R4/9/4K4 b - 1", "5g5c", true},
+        {"4k4/9/4r4/9/9/9/4R4/9/4K4 b - 1", "5g5d", true},
+        {"4k4/9/4r4/9/9/9/4R4/9/4K4 b - 1", "5g4g", false},
+        // Dead pieces: no drop or plain move that leaves a piece without a move.
+        {"4k4/9/9/9/9/9/9/9/4K4 b PLN 1", "P*1a", false},
+        {"4k4/9/9/9/9/9/9/9/4K4 b PLN 1", "L*1a", false},
+        {"4k4/9/9/9/9/9/9/9/4K4 b PLN 1", "L*1b", true},
+        {"4k4/9/9/9/9/9/9/9/4K4 b PLN 1", "N*1b", false},
+        {"4k4/9/9/9/9/9/9/9/4K4 b PLN 1", "N*1c", true},
+        {"4k4/9/9/8N/9/9/9/9/4K4 b - 1", "1d2b", false},
+        {"4k4/9/9/8N/9/9/9/9/4K4 b - 1", "1d2b+", true},
+        {"4k4/8P/9/9/9/9/9/9/4K4 b - 1", "1b1a", false},
+        {"4k4/8P/9/9/9/9/9/9/4K4 b - 1", "1b1a+", true},
+        // Promotion needs the zone at one end of the move.
+        {STARTPOS_SFEN.data(), "7g7f+", false},
+        {STARTPOS_SFEN.data(), "5i5h", true},
+        // Double check: only the king moves.
+        {"4k4/9/3N5/9/9/9/9/9/4L3K w g 1", "G*5b", false},
+        {"4k4/9/3N5/9/9/9/9/9/4L3K w g 1", "5a4a", true},
+        // Single check by a slider: interpose between, nowhere else.
+        {"4k4/9/9/9/4R4/9/9/9/4K4 w g 1", "G*5c", true},
+        {"4k4/9/9/9/4R4/9/9/9/4K4 w g 1", "G*4c", false},
+        {"4k4/9/9/9/4R4/9/9/9/4K4 w g 1", "G*5f", false},
+        // Without a king of its own the side may make any pseudo-legal move.
+        {"4k4/9/9/9/9/9/9/4r4/4G4 b - 1", "5i4h", true},
+        // Hands are checked for drops; boards for moves.
+        {STARTPOS_SFEN.data(), "P*5e", false},
+        {STARTPOS_SFEN.data(), "5e5d", false},
+    };
+    for (const auto& c : cases) {
+        Position pos = load(c.sfen);
+        Move m = *move_from_usi(c.move);
+        CHECK_EQ(pos.is_legal_move(m), c.legal);
+        CHECK_EQ(pos.is_legal_move32(pos.move32_from_move(m)), c.legal);
+        CHECK_EQ(LegalMoveList(pos).contains(m), c.legal);
+    }
+    // The Move32 form also checks the piece it claims.
+    Position start = hirate_position();
+    Move m = *move_from_usi("7g7f");
+    CHECK(start.is_legal_move(m));
+    CHECK(!start.is_legal_move32(make_move32(from_sq(m), to_sq(m), W_PAWN)));
+    CHECK(!start.is_legal_move32(make_move32(from_sq(m), to_sq(m), B_LANCE)));
+}
+
 TEST(no_legal_moves_is_an_empty_list) {
     Position mated = load("8k/7G1/7P1/9/9/9/9/9/4K4 w - 1");
     CHECK_EQ(legal(mated), std::string());
