@@ -77,6 +77,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string sfen = argv[arg];
+    if (sfen.rfind("sfen ", 0) == 0) sfen.erase(0, 5);
     Position pos;
     if (sfen != "startpos") {
         if (auto e = pos.set_sfen(sfen)) {
