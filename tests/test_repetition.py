@@ -65,6 +65,19 @@ def test_fresh_position_thresholds(start):
 
 
 @pytest.mark.parametrize(
+    "threshold, error, message",
+    [
+        pytest.param(256, OverflowError, None, id="too-big"),
+        pytest.param(-1, OverflowError, None, id="negative"),
+        pytest.param("3", TypeError, "^argument 'threshold': ", id="str"),
+    ],
+)
+def test_threshold_is_a_byte(start, threshold, error, message):
+    with pytest.raises(error, match=message):
+        start.is_repetition(threshold)
+
+
+@pytest.mark.parametrize(
     "plies, expected",
     [
         pytest.param(12, R.LOSE, id="checker-to-move-loses"),
