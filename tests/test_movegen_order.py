@@ -121,7 +121,8 @@ DROP_CASES = [
     ("white-knight-and-gold", "9/9/9/9/9/9/9/9/9 w ng 1", expected_drops("NG", white=True)),
     ("white-full-hand", "9/9/9/9/9/9/9/9/9 w rbgsnlp 1", expected_drops("RBGSNLP", white=True)),
     # Board moves come first; no pawn drop on the pawn's file.
-    ("after-board-moves", "9/9/9/9/4P4/9/9/9/9 b PG 1", ["5e5d"] + expected_drops("PG", occupied=(40,), pawn_files=(4,))),
+    ("after-board-moves", "9/9/9/9/4P4/9/9/9/9 b PG 1",
+     ["5e5d"] + expected_drops("PG", occupied=(40,), pawn_files=(4,))),
     # A promoted pawn does not block the file.
     ("promoted-pawn-file", "9/9/9/9/4+P4/9/9/9/9 b P 1",
      ["5e4d", "5e4e", "5e5d", "5e5f", "5e6d", "5e6e"] + expected_drops("P", occupied=(40,))),
