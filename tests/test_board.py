@@ -570,16 +570,12 @@ def run_release(mode):
                           timeout=60, env=env)
 
 
-@pytest.mark.xfail(strict=True, reason="Board dealloc passes the dying object to PyErr_WriteUnraisable; "
-                                       "the hook's reference brings it back to zero and dealloc re-enters")
 def test_release_on_another_thread_reports_through_the_hook():
     done = run_release("hook")
     assert done.returncode == 0, done.stderr[-2000:]
     assert done.stdout.split() == ["1", "RuntimeError", "2g2f"]
 
 
-@pytest.mark.xfail(strict=True, reason="Board dealloc passes the dying object to PyErr_WriteUnraisable; "
-                                       "the default hook re-enters dealloc until the stack overflows")
 def test_release_on_another_thread_with_the_default_hook():
     done = run_release("default")
     assert done.returncode == 0, done.stderr[-2000:]
