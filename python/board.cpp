@@ -94,11 +94,13 @@ void Board_dealloc(PyObject* self) {
     if (b->thread == PyThread_get_thread_ident()) {
         delete b->pos;
     } else {
-        // The position may still be in use on its own thread's stack frames
-        // in spirit; it is left alone rather than destroyed here.
+        // A position is only ever touched on its own thread, so it is left
+        // behind rather than destroyed here.
         PyErr_SetString(PyExc_RuntimeError, "Board released on a thread other than the one that created it; "
                                             "its position is not freed");
-        PyErr_WriteUnraisable(self);
+        // The object is past its last reference: the hook must not take a
+        // new one, or releasing that would run this deallocator again.
+        PyErr_WriteUnraisable(reinterpret_cast<PyObject*>(type));
     }
     PyObject_Free(self);
     Py_DECREF(type);
