@@ -565,9 +565,12 @@ RELEASE_SCRIPT = textwrap.dedent("""
 
 
 def run_release(mode):
-    env = dict(os.environ, PYTHONPATH=os.path.dirname(os.path.dirname(zelkor.__file__)))
+    # Run beside the imported package: "-c" puts the working directory first
+    # on the path, where a source checkout has no built module.
+    root = os.path.dirname(os.path.dirname(zelkor.__file__))
+    env = dict(os.environ, PYTHONPATH=root)
     return subprocess.run([sys.executable, "-c", RELEASE_SCRIPT, mode], capture_output=True, text=True,
-                          timeout=60, env=env)
+                          timeout=60, env=env, cwd=root)
 
 
 def test_release_on_another_thread_reports_through_the_hook():

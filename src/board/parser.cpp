@@ -1,5 +1,7 @@
 #include "parser.h"
 
+#include "board/message_format.h"
+
 namespace zelkor {
 
 namespace {
@@ -22,21 +24,6 @@ constexpr std::array<std::string_view, 8> SFEN_ERROR_FORMAT = {
     "trailing token: '{}'",
     "invalid move in sequence: '{}'",
 };
-
-std::string format(std::string_view fmt, std::string_view a, std::string_view b = {}) {
-    std::string out;
-    bool first = true;
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] == '{' && i + 1 < fmt.size() && fmt[i + 1] == '}') {
-            out += first ? a : b;
-            first = false;
-            ++i;
-        } else {
-            out += fmt[i];
-        }
-    }
-    return out;
-}
 
 SfenError error_with_char(SfenErrorKind kind, std::string_view s, size_t i) {
     char32_t c;
@@ -141,12 +128,12 @@ std::optional<IntParseError> parse_u16(std::string_view s, uint16_t& out) {
 std::string to_string(const SfenError& e) {
     std::string_view fmt = SFEN_ERROR_FORMAT[size_t(e.kind)];
     switch (e.kind) {
-    case SfenErrorKind::MISSING_FIELD: return format(fmt, FIELD_NAMES[size_t(e.field)]);
+    case SfenErrorKind::MISSING_FIELD: return format_message(fmt, FIELD_NAMES[size_t(e.field)]);
     case SfenErrorKind::INVALID_HAND_COUNT:
-        return format(fmt, std::to_string(unsigned(e.piece)), std::to_string(e.count));
-    case SfenErrorKind::INVALID_PLY: return format(fmt, INT_ERROR_TEXT[size_t(e.ply_error)]);
+        return format_message(fmt, std::to_string(unsigned(e.piece)), std::to_string(e.count));
+    case SfenErrorKind::INVALID_PLY: return format_message(fmt, INT_ERROR_TEXT[size_t(e.ply_error)]);
     case SfenErrorKind::INVALID_SQUARE: return std::string(fmt);
-    default: return format(fmt, e.text);
+    default: return format_message(fmt, e.text);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "board/position/parser.h"
 
+#include "board/message_format.h"
+
 #include <vector>
 
 #include "board/initial_positions.h"
@@ -116,17 +118,6 @@ std::string Position::sfen() const { return generate_sfen(board_.data(), hands_,
 
 namespace {
 
-std::string message(std::string_view fmt, std::string_view a, std::string_view b = {}) {
-    std::string out;
-    size_t k = fmt.find("{}");
-    out.append(fmt.substr(0, k)).append(a);
-    fmt.remove_prefix(k + 2);
-    k = fmt.find("{}");
-    if (k == std::string_view::npos) return out.append(fmt);
-    out.append(fmt.substr(0, k)).append(b).append(fmt.substr(k + 2));
-    return out;
-}
-
 // One table for every message; {} marks the token or text inserted.
 constexpr std::string_view USI_POSITION_MESSAGES[] = {
     "USI position string must not be empty",
@@ -143,7 +134,7 @@ constexpr std::string_view USI_POSITION_MESSAGES[] = {
 
 UsiPositionError usi_error(UsiPositionErrorKind kind, std::string_view a = {}, std::string_view b = {}) {
     std::string_view fmt = USI_POSITION_MESSAGES[size_t(kind)];
-    return {kind, fmt.find("{}") == std::string_view::npos ? std::string(fmt) : message(fmt, a, b)};
+    return {kind, fmt.find("{}") == std::string_view::npos ? std::string(fmt) : format_message(fmt, a, b)};
 }
 
 std::string join4(const std::vector<std::string_view>& t, size_t first) {

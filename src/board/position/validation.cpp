@@ -1,5 +1,7 @@
 #include "board/position/validation.h"
 
+#include "board/message_format.h"
+
 namespace zelkor {
 
 namespace {
@@ -12,21 +14,6 @@ constexpr std::array<std::string_view, 5> MESSAGE_FORMAT = {
     "invalid hand count for HandPiece({}): {}",
     "invalid placement of PieceType({}) on Square({})",
 };
-
-std::string format(std::string_view fmt, std::string_view a, std::string_view b = {}) {
-    std::string out;
-    bool first = true;
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] == '{' && i + 1 < fmt.size() && fmt[i + 1] == '}') {
-            out += first ? a : b;
-            first = false;
-            ++i;
-        } else {
-            out += fmt[i];
-        }
-    }
-    return out;
-}
 
 // The hand types in checking order with the largest count a complete set
 // allows; bishop and rook fields hold at most 3, so 3 is their only excess.
@@ -87,13 +74,13 @@ std::string to_string(const ValidationIssue& issue) {
     switch (issue.kind) {
     case ValidationKind::NO_KING:
     case ValidationKind::TWO_KINGS:
-        return format(fmt, color_display(issue.color));
+        return format_message(fmt, color_display(issue.color));
     case ValidationKind::DOUBLE_PAWN:
-        return format(fmt, color_display(issue.color), std::to_string(issue.file));
+        return format_message(fmt, color_display(issue.color), std::to_string(issue.file));
     case ValidationKind::INVALID_HAND_COUNT:
-        return format(fmt, std::to_string(issue.hand_piece), std::to_string(issue.count));
+        return format_message(fmt, std::to_string(issue.hand_piece), std::to_string(issue.count));
     case ValidationKind::INVALID_PLACEMENT:
-        return format(fmt, std::to_string(unsigned(issue.piece_type)), std::to_string(unsigned(issue.square)));
+        return format_message(fmt, std::to_string(unsigned(issue.piece_type)), std::to_string(unsigned(issue.square)));
     }
     return {};
 }
