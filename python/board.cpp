@@ -488,7 +488,7 @@ PyObject* Board_moves(PyObject* self, PyObject*) {
     Ref result(PyList_New(Py_ssize_t(list.size())));
     if (!result) return nullptr;
     for (size_t i = 0; i < list.size(); ++i) {
-        PyObject* m = Full ? new_move32(p.move32_from_move(list[i])) : new_move(list[i]);
+        PyObject* m = Full ? new_move32(p.move32_from_generated(list[i])) : new_move(list[i]);
         if (!m) return nullptr;
         PyList_SET_ITEM(result.get(), Py_ssize_t(i), m);
     }
@@ -539,16 +539,14 @@ PyObject* Board_to_svg(PyObject* self, PyObject* const* args, Py_ssize_t nargs, 
     // as "inf" or "nan" that no SVG reader accepts.
     float s = float(scale);
     if (!(s > 0.0f) || !std::isfinite(s * 230.0f)) s = 1.0f;
-    Hand hands[COLOR_NB] = {p.hand(BLACK), p.hand(WHITE)};
-    return new_svg(render_svg(p.board(), hands, highlight, s));
+    return new_svg(render_svg(p.board(), p.hands(), highlight, s));
 }
 
 template <ValidateMode Mode>
 PyObject* Board_validate(PyObject* self, PyObject*) {
     Read a(self);
     if (!a) return nullptr;
-    Hand hands[COLOR_NB] = {a.pos().hand(BLACK), a.pos().hand(WHITE)};
-    return validate_result(a.pos().board(), hands, Mode);
+    return validate_result(a.pos().board(), a.pos().hands(), Mode);
 }
 
 PyObject* Board_can_declare_win(PyObject* self, PyObject*) {

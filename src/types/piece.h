@@ -43,8 +43,6 @@ constexpr PieceType promote(PieceType pt) { return is_promotable(pt) ? PieceType
 constexpr PieceType demote(PieceType pt) { return pt >= PRO_PAWN && pt <= DRAGON ? PieceType(pt - PROMOTION_BIT) : pt; }
 constexpr Piece promote(Piece p) { return is_promotable(type_of(p)) ? Piece(p + PROMOTION_BIT) : p; }
 
-// The type a captured piece turns into in hand; KING has none.
-constexpr PieceType hand_type_of(PieceType pt) { return pt >= PRO_PAWN && pt <= DRAGON ? PieceType(pt - PROMOTION_BIT) : pt; }
 
 namespace detail {
 constexpr std::array<std::string_view, PIECE_TYPE_NB> PIECE_TYPE_USI = {

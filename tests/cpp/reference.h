@@ -83,7 +83,7 @@ inline PositionState apply(PositionState p, Move m) {
         p.hands[us].sub(drop_type(m));
     } else {
         Piece pc = p.board[from_sq(m)];
-        if (p.board[to] != NO_PIECE) p.hands[us].add(hand_type_of(type_of(p.board[to])));
+        if (p.board[to] != NO_PIECE) p.hands[us].add(demote(type_of(p.board[to])));
         p.board[from_sq(m)] = NO_PIECE;
         p.board[to] = is_promotion(m) ? promote(pc) : pc;
     }

@@ -54,6 +54,7 @@ public:
     Bitboard pieces(Color c, PieceType pt) const { return bb_.by_type[pt] & bb_.by_color[c]; }
     const BitboardSet& bitboards() const { return bb_; }
     Hand hand(Color c) const { return hands_[c]; }
+    const Hand* hands() const { return hands_; }
     Color side_to_move() const { return side_to_move_; }
     uint16_t game_ply() const { return game_ply_; }
     Square king_square(Color c) const { return king_square_[c]; }

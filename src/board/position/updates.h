@@ -69,7 +69,7 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
         captured = board_[to];
         if (captured != NO_PIECE) {
             bb_.toggle(Them, type_of(captured), to);
-            PieceType ht = hand_type_of(type_of(captured));
+            PieceType ht = demote(type_of(captured));
             if (is_hand_piece(ht)) {
                 hands_[Us].add(ht);
                 hk += hand_piece_key(Us, ht);
@@ -163,7 +163,7 @@ inline void Position::undo_move32_unchecked(Move32 m) {
         if (type_of(pc) == KING) king_square_[Us] = from;
         if (captured != NO_PIECE) {
             bb_.toggle(Them, type_of(captured), to);
-            PieceType ht = hand_type_of(type_of(captured));
+            PieceType ht = demote(type_of(captured));
             if (is_hand_piece(ht)) hands_[Us].sub(ht);
             else if (ht == KING) king_square_[Them] = to;
         }
