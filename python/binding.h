@@ -50,6 +50,9 @@ struct State {
     PyTypeObject* MoveType = nullptr;
     PyTypeObject* Move = nullptr;
     PyTypeObject* Move32 = nullptr;
+    PyTypeObject* AperyMove = nullptr;
+    PyTypeObject* AperyMove32 = nullptr;
+    PyTypeObject* GameResult = nullptr;
     PyTypeObject* RepetitionState = nullptr;
     PyTypeObject* Svg = nullptr;
     PyTypeObject* ValidationIssue = nullptr;

@@ -9,54 +9,13 @@
 #include "board/position/parser.h"
 #include "board/position/position.h"
 #include "board/svg.h"
+#include "board_object.h"
 #include "objects.h"
 
 namespace zelkor::py {
 
 namespace {
 
-struct BoardObject {
-    PyObject_HEAD
-    int32_t borrow;
-    unsigned long thread;
-    Position* pos;
-};
-
-BoardObject* as_board(PyObject* o) { return reinterpret_cast<BoardObject*>(o); }
-
-// The first 127 moves apply without growing the state stack.
-constexpr size_t RESERVED_PLIES = 127;
-
-bool check_thread(BoardObject* b) {
-    if (b->thread == PyThread_get_thread_ident()) return true;
-    PyErr_SetString(PyExc_RuntimeError, "Board is bound to the thread that created it");
-    return false;
-}
-
-// Thread and borrow checks of one call; Mut for calls that change the board.
-template <bool Mut>
-class Access {
-public:
-    explicit Access(PyObject* self) : b_(as_board(self)) {
-        if (!check_thread(b_)) return;
-        if (Mut ? b_->borrow != 0 : b_->borrow < 0) {
-            PyErr_SetString(PyExc_RuntimeError, Mut ? "Already borrowed" : "Already mutably borrowed");
-            return;
-        }
-        b_->borrow += Mut ? -1 : 1;
-        ok_ = true;
-    }
-    ~Access() {
-        if (ok_) b_->borrow -= Mut ? -1 : 1;
-    }
-    explicit operator bool() const { return ok_; }
-    Position& pos() const { return *b_->pos; }
-private:
-    BoardObject* b_;
-    bool ok_ = false;
-};
-using Read = Access<false>;
-using Write = Access<true>;
 
 PyObject* wrap_position(PyTypeObject* type, Position* pos) {
     PyObject* o = alloc_object<BoardObject>(type);
@@ -573,6 +532,17 @@ PyObject* Board_entering_king_rule(PyObject* self, void*) {
     return a ? integer(a.pos().entering_king_rule()) : nullptr;
 }
 
+template <bool Is32>
+PyObject* Board_apery_move32_from(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const Signature sig{Is32 ? "Board.apery_move32_from_move32" : "Board.apery_move32_from_move", {"mv"}, 1};
+    uint32_t m = 0;
+    uint16_t m16 = 0;
+    bool ok = Is32 ? parse(sig, args, nargs, kwnames, value_arg(state.Move32, m))
+                   : parse(sig, args, nargs, kwnames, value_arg(state.Move, m16));
+    if (!ok) return nullptr;
+    return apery_move32_of(self, Is32 ? uint16_t(m) : m16);
+}
+
 PyMethodDef Board_methods[] = {
     ZK_NOARGS("reset", Board_reset, "reset($self)"),
     ZK_METHOD("set_sfen", Board_set_sfen, "set_sfen($self, sfen)"),
@@ -582,9 +552,17 @@ PyMethodDef Board_methods[] = {
     ZK_NOARGS("__copy__", Board_copy, "__copy__($self)"),
     ZK_NOARGS("to_sfen", Board_to_sfen, "to_sfen($self)"),
     ZK_NOARGS("to_position_state", Board_to_position_state, "to_position_state($self)"),
+    ZK_METHOD("to_packed_sfen", Board_to_packed_sfen, "to_packed_sfen($self, out=None)"),
+    ZK_METHOD("set_packed_sfen", Board_set_packed_sfen, "set_packed_sfen($self, psfen)"),
+    ZK_METHOD("to_hcp", Board_to_hcp, "to_hcp($self, out=None)"),
+    ZK_METHOD("set_hcp", Board_set_hcp, "set_hcp($self, hcp, game_ply=1)"),
+    ZK_METHOD("to_psv", Board_to_psv, "to_psv($self, mv=None, score=0, game_result=None, game_ply=None, out=None)"),
+    ZK_METHOD("to_hcpe", Board_to_hcpe, "to_hcpe($self, best_move=None, score=0, game_result=None, out=None)"),
     ZK_NOARGS("zobrist_hash", Board_zobrist_hash, "zobrist_hash($self)"),
     ZK_METHOD("move32_from_move", Board_move32_from_move, "move32_from_move($self, mv)"),
     ZK_METHOD("move_from_csa", Board_move_from_csa, "move_from_csa($self, csa)"),
+    ZK_METHOD("apery_move32_from_move", Board_apery_move32_from<false>, "apery_move32_from_move($self, mv)"),
+    ZK_METHOD("apery_move32_from_move32", Board_apery_move32_from<true>, "apery_move32_from_move32($self, mv)"),
     ZK_METHOD("apply_move", Board_apply_move<false>, "apply_move($self, move)"),
     ZK_METHOD("push_move", Board_apply_move<true>, "push_move($self, move)"),
     ZK_METHOD("apply_move32", Board_apply_move32<false>, "apply_move32($self, move)"),
@@ -649,6 +627,16 @@ PyType_Slot Board_slots[] = {
 };
 
 }  // namespace
+
+const Position* read_board(PyObject* board) {
+    BoardObject* b = as_board(board);
+    if (!check_thread(b)) return nullptr;
+    if (b->borrow < 0) {
+        PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed");
+        return nullptr;
+    }
+    return b->pos;
+}
 
 PyObject* new_board(Position&& pos) {
     auto* p = new Position(std::move(pos));

@@ -17,7 +17,8 @@ constexpr const char* DTYPE_EXPRESSIONS[] = {
 };
 constexpr int DTYPE_COUNT = 4;
 
-// A fresh dict name -> dtype, or nullptr with the error set.
+}  // namespace
+
 PyObject* build_dtypes() {
     Ref np(PyImport_ImportModule("numpy"));
     if (!np) return nullptr;
@@ -32,6 +33,8 @@ PyObject* build_dtypes() {
     }
     return result.release();
 }
+
+namespace {
 
 PyObject* dtype_getattr(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     static const Signature sig{"dtype_getattr", {"name"}, 1};

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "objects.h"
+#include "types/apery_move.h"
 #include "types/moves.h"
 
 namespace zelkor::py {
@@ -51,12 +52,15 @@ PyObject* Move_from_usi(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 
 PyObject* Move_repr(PyObject* self) { return wrapped_text("Move", move_to_usi(low16<uint16_t>(self)).view()); }
 
+PyObject* Move_to_apery(PyObject* self, PyObject*) { return new_apery_move(to_apery(low16<uint16_t>(self))); }
+
 PyMethodDef Move_methods[] = {
     ZK_CLASSMETHOD("from_usi", Move_from_usi, "from_usi($cls, usi)"),
     ZK_NOARGS("to_usi", M_to_usi<uint16_t>, "to_usi($self)"),
     ZK_NOARGS("is_drop", M_is_drop<uint16_t>, "is_drop($self)"),
     ZK_NOARGS("is_promotion", M_is_promotion<uint16_t>, "is_promotion($self)"),
     ZK_NOARGS("is_normal", M_is_normal<uint16_t>, "is_normal($self)"),
+    ZK_NOARGS("to_apery", Move_to_apery, "to_apery($self)"),
     {},
 };
 
@@ -108,6 +112,12 @@ PyObject* Move32_to_csa(PyObject* self, PyObject*) {
     auto t = move32_to_csa(Move32(unbox<uint32_t>(self)));
     return t ? text(t->view()) : none();
 }
+PyObject* Move32_to_apery(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
+    static const Signature sig{"Move32.to_apery", {"board"}, 1};
+    PyObject* board = nullptr;
+    if (!parse(sig, args, nargs, kwnames, object_arg(state.Board, board))) return nullptr;
+    return apery_move32_of(board, low16<uint32_t>(self));
+}
 PyObject* Move32_piece_after_move(PyObject* self, void*) { return new_piece(piece_after(Move32(unbox<uint32_t>(self)))); }
 
 PyMethodDef Move32_methods[] = {
@@ -118,6 +128,7 @@ PyMethodDef Move32_methods[] = {
     ZK_NOARGS("is_normal", M_is_normal<uint32_t>, "is_normal($self)"),
     ZK_NOARGS("to_move", Move32_to_move, "to_move($self)"),
     ZK_NOARGS("to_csa", Move32_to_csa, "to_csa($self)"),
+    ZK_METHOD("to_apery", Move32_to_apery, "to_apery($self, board)"),
     {},
 };
 

@@ -24,6 +24,9 @@ PyObject* new_bitboard(uint64_t low, uint64_t high);
 PyObject* new_move(uint16_t m);
 PyObject* new_move32(uint32_t m);
 PyObject* new_move_type(uint8_t t);
+PyObject* new_apery_move(uint16_t a);
+PyObject* new_apery_move32(uint32_t a);
+PyObject* new_game_result(uint8_t r);
 PyObject* new_repetition_state(uint8_t r);
 PyObject* new_svg(const std::string& document);
 PyObject* new_validation_issue(const ValidationIssue& issue);
@@ -33,6 +36,19 @@ PyObject* validate_result(const Piece* board, const Hand* hands, ValidateMode mo
 PyObject* new_position_state(const PositionState& s);
 PyObject* new_board(Position&& pos);
 
+// The position of a Board argument for a read that calls back into no Python
+// code: checks the owning thread and that no modification is running.
+// nullptr with the error set.
+const Position* read_board(PyObject* board);
+// The AperyMove32 of a 16-bit move in the board's position.
+PyObject* apery_move32_of(PyObject* board, uint16_t move);
+// A result argument: GameResult, a valid code, or a member name.
+std::optional<uint8_t> parse_result_arg(PyObject* o);
+
+// The four record dtypes, built afresh: a dict name -> dtype, or nullptr
+// with the error set (numpy missing or failing).
+PyObject* build_dtypes();
+
 bool register_color(PyObject* module);
 bool register_piece_type(PyObject* module);
 bool register_piece(PyObject* module);
@@ -41,7 +57,10 @@ bool register_bitboard(PyObject* module);
 bool register_hand(PyObject* module);
 bool register_move_type(PyObject* module);
 bool register_move(PyObject* module);
+bool register_apery_move(PyObject* module);
 bool register_move32(PyObject* module);
+bool register_apery_move32(PyObject* module);
+bool register_game_result(PyObject* module);
 
 bool register_repetition_state(PyObject* module);
 bool register_svg(PyObject* module);

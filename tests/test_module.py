@@ -12,7 +12,8 @@ import types
 import pytest
 
 import zelkor
-from zelkor import Bitboard, Color, Hand, Move, Move32, MoveType, Piece, PieceType, Square, to_move
+from zelkor import (AperyMove, AperyMove32, Bitboard, Color, GameResult, Hand, Move, Move32, MoveType, Piece,
+                    PieceType, Square, to_move)
 
 _zelkor = zelkor._zelkor
 
@@ -35,8 +36,8 @@ REGISTRATION = [
         "is_structurally_valid_move_label"]],
     ("dtype", "submodule"),
 ]
-REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "MoveType", "Move", "Move32",
-                  "to_move", "dtype"]
+REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "MoveType", "Move", "AperyMove",
+                  "Move32", "AperyMove32", "GameResult", "to_move", "dtype"]
 
 
 def run_python(code):
@@ -112,6 +113,15 @@ def test_import_emits_no_warning():
         (Bitboard.test, "($self, square)"),
         (Bitboard.pop_lsb, "($self)"),
         (Move32.to_csa, "($self)"),
+        (Move32.to_apery, "($self, board)"),
+        (AperyMove, "(value)"),
+        (AperyMove32, "(value)"),
+        (AperyMove32.to_move32, "($self, board)"),
+        (GameResult, "(value)"),
+        (GameResult.from_str, "($cls, name)"),
+        (zelkor.Board.to_hcpe, "($self, best_move=None, score=0, game_result=None, out=None)"),
+        (zelkor.Board.to_psv, "($self, mv=None, score=0, game_result=None, game_ply=None, out=None)"),
+        (zelkor.Board.set_hcp, "($self, hcp, game_ply=1)"),
     ],
     ids=lambda v: getattr(v, "__qualname__", None),
 )
@@ -120,7 +130,7 @@ def test_text_signature_is_the_whole_documentation(obj, signature):
     assert obj.__doc__ is None
 
 
-CLASSES = [Color, PieceType, Piece, Square, Bitboard, Hand, MoveType, Move, Move32]
+CLASSES = [Color, PieceType, Piece, Square, Bitboard, Hand, MoveType, Move, Move32, AperyMove, AperyMove32, GameResult]
 
 
 @pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
@@ -256,6 +266,10 @@ INT_COMPARABLE = [
     (Square.NONE, 81, [128, -129], "comparison only supports == and !="),
     (Move(7739), 7739, [65536, -1], "Move only supports == and !="),
     (Move32(2**32 - 1), 2**32 - 1, [2**32, -1, 2**100], "Move32 only supports == and !="),
+    (AperyMove(10408), 10408, [65536, -1], "AperyMove only supports == and !="),
+    (AperyMove32(2**32 - 1), 2**32 - 1, [2**32, -1], "AperyMove32 only supports == and !="),
+    # A GameResult meets any unsigned 32-bit int; those above 255 just differ.
+    (GameResult.WHITE_WIN_BY_TIMEOUT, 17, [2**32, -1], "GameResult only supports == and !="),
 ]
 
 
