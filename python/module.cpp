@@ -22,9 +22,11 @@ constexpr Register REGISTRATION[] = {
     register_board,
     register_move,
     register_move32,
+    register_label_constants,
     register_parse_usi_position,
     register_normalize_usi_position,
     register_to_move,
+    register_label_functions,
     register_dtype,
 };
 
