@@ -33,7 +33,7 @@ PyObject* compact_label(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     static const Signature sig{"compact_move_label", {"move", "turn"}, 2};
     std::optional<uint16_t> label;
     if (!label_of(sig, args, nargs, kwnames, label)) return nullptr;
-    auto compact = label ? compact_move_label(*label) : std::nullopt;
+    auto compact = label ? move_label_to_compact(*label) : std::nullopt;
     return compact ? integer(*compact) : none();
 }
 
@@ -47,22 +47,22 @@ bool parse_label(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, 
 
 PyObject* label_to_compact(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     static const Signature sig{"move_label_to_compact", {"label"}, 1};
-    uint16_t label;
+    uint16_t label = 0;
     if (!parse_label(sig, args, nargs, kwnames, label, MOVE_LABEL_COUNT, LABEL_RANGE)) return nullptr;
-    auto compact = compact_move_label(label);
+    auto compact = move_label_to_compact(label);
     return compact ? integer(*compact) : none();
 }
 
 PyObject* compact_to_label(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     static const Signature sig{"compact_move_label_to_move_label", {"label"}, 1};
-    uint16_t label;
+    uint16_t label = 0;
     if (!parse_label(sig, args, nargs, kwnames, label, COMPACT_MOVE_LABEL_COUNT, COMPACT_RANGE)) return nullptr;
     return integer(COMPACT_TO_MOVE_LABEL[label]);
 }
 
 PyObject* is_valid_label(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     static const Signature sig{"is_structurally_valid_move_label", {"label"}, 1};
-    uint16_t label;
+    uint16_t label = 0;
     if (!parse_label(sig, args, nargs, kwnames, label, MOVE_LABEL_COUNT, LABEL_RANGE)) return nullptr;
     return boolean(is_structurally_valid_move_label(label));
 }
@@ -80,7 +80,7 @@ PyObject* label_to_compact_list() {
     Ref list(PyList_New(MOVE_LABEL_COUNT));
     if (!list) return nullptr;
     for (int l = 0; l < MOVE_LABEL_COUNT; ++l) {
-        auto compact = compact_move_label(uint16_t(l));
+        auto compact = move_label_to_compact(uint16_t(l));
         PyObject* item = compact ? integer(*compact) : none();
         if (!item) return nullptr;
         PyList_SET_ITEM(list.get(), l, item);

@@ -6,6 +6,7 @@
 
 #include "types/color.h"
 #include "types/moves.h"
+#include "types/piece.h"
 #include "types/square.h"
 
 namespace zelkor {
@@ -15,9 +16,13 @@ namespace zelkor {
 //
 //   label = plane * 81 + destination square
 //
-//   plane  0 .. 9    board move in direction 0..9 (see LABEL_DIRECTION)
+//   plane  0 .. 9    board move in direction 0..9 (LABEL_STEP)
 //         10 .. 19   the same directions, promoting
 //         20 .. 26   drop of pawn, lance, knight, silver, bishop, rook, gold
+//
+//   directions, by the sign of the file and rank change (rank -1 = forward):
+//     0 ( 0,-1)  1 (+,-)  2 (-,-)  3 (+, 0)  4 (-, 0)
+//     5 ( 0,+)   6 (+,+)  7 (-,+)  8 knight (+1,-2)  9 knight (-1,-2)
 constexpr int MOVE_LABEL_PLANE_NB = 27;
 constexpr int MOVE_LABEL_COUNT = MOVE_LABEL_PLANE_NB * SQUARE_NB;
 constexpr int COMPACT_MOVE_LABEL_COUNT = 1496;
@@ -25,8 +30,8 @@ constexpr int COMPACT_MOVE_LABEL_COUNT = 1496;
 constexpr int PROMOTION_PLANE_OFFSET = 10;
 constexpr int DROP_PLANE_BASE = 20;
 
-// The one step (file, rank) that leads in each direction, rank -1 being
-// forward. Directions 8 and 9 are the knight's jumps.
+// The one step (file, rank) that leads in each direction; the validity rule
+// walks back from the destination along it.
 struct LabelStep {
     int8_t file, rank;
 };
@@ -36,11 +41,10 @@ inline constexpr std::array<LabelStep, 10> LABEL_STEP = {{
 
 namespace detail {
 
-constexpr int sign(int x) { return (x > 0) - (x < 0); }
-
 // Direction by (file delta + 8) * 17 + (rank delta + 8); -1 for a piece that
 // stays where it is. A lookup keeps labelling free of sign branches.
 constexpr std::array<int8_t, 17 * 17> make_label_direction() {
+    auto sign = [](int x) { return (x > 0) - (x < 0); };
     std::array<int8_t, 17 * 17> t{};
     for (int df = -8; df <= 8; ++df)
         for (int dr = -8; dr <= 8; ++dr) {
@@ -78,13 +82,12 @@ struct MoveLabel {
 
 namespace detail {
 
-constexpr bool on_board(int file, int rank) { return file >= 0 && file < 9 && rank >= 0 && rank < 9; }
-
 // Whether some piece could make the move on an otherwise empty board, with
 // the promotion zone on ranks 0..2 of the mover's frame.
 constexpr bool label_rule(int label) {
     const int plane = label / SQUARE_NB, to = label % SQUARE_NB;
     const int f = to / 9, r = to % 9;
+    auto on_board = [](int file, int rank) { return file >= 0 && file < 9 && rank >= 0 && rank < 9; };
     if (plane >= DROP_PLANE_BASE) {
         const int pt = plane - DROP_PLANE_BASE + 1;
         return r >= (pt == PAWN || pt == LANCE ? 1 : pt == KNIGHT ? 2 : 0);
@@ -127,7 +130,7 @@ constexpr std::array<uint16_t, COMPACT_MOVE_LABEL_COUNT> make_compact_to_label()
 inline constexpr std::array<uint16_t, COMPACT_MOVE_LABEL_COUNT> COMPACT_TO_MOVE_LABEL = detail::make_compact_to_label();
 
 // The label must be below MOVE_LABEL_COUNT.
-constexpr std::optional<uint16_t> compact_move_label(uint16_t label) {
+constexpr std::optional<uint16_t> move_label_to_compact(uint16_t label) {
     const uint16_t c = MOVE_LABEL_TO_COMPACT[label];
     return c == detail::NO_COMPACT_LABEL ? std::nullopt : std::optional<uint16_t>(c);
 }
