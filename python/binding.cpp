@@ -264,6 +264,13 @@ std::optional<uint16_t> parse_move_arg(PyObject* o) {
     return std::nullopt;
 }
 
+bool convert(MoveArg& a, PyObject* o, const char*) {
+    if (!o) return true;
+    auto m = parse_move_arg(o);
+    if (m) a.out = *m;
+    return m.has_value();
+}
+
 bool check_board_square(uint8_t square) {
     if (square < 81) return true;
     PyErr_SetString(PyExc_ValueError, "square must be on board");

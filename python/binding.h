@@ -247,6 +247,9 @@ struct FloatArg {  // a float or anything with __float__ / __index__
 struct AnyArg {
     PyObject*& out;
 };
+struct MoveArg {  // a move in any form, read by parse_move_arg
+    uint16_t& out;
+};
 
 inline StrArg str_arg(std::string_view& out) { return {out}; }
 inline StrArg str_arg(std::string_view& out, PyObject*& obj) { return {out, &obj}; }
@@ -254,6 +257,7 @@ inline OptionalStrArg optional_str_arg(std::optional<std::string_view>& out) { r
 inline BoolArg bool_arg(bool& out) { return {out}; }
 inline FloatArg float_arg(double& out) { return {out}; }
 inline AnyArg any_arg(PyObject*& out) { return {out}; }
+inline MoveArg move_arg(uint16_t& out) { return {out}; }
 
 bool convert_str(PyObject* o, const char* name, std::string_view& out);
 bool convert_int_generic(PyObject* o, const char* name, bool is_signed, int bits, uint64_t& bits_out);
@@ -323,6 +327,7 @@ inline bool convert(OptionalStrArg& a, PyObject* o, const char* name) {
 }
 bool convert(BoolArg& a, PyObject* o, const char* name);
 bool convert(FloatArg& a, PyObject* o, const char* name);
+bool convert(MoveArg& a, PyObject* o, const char* name);
 inline bool convert(AnyArg& a, PyObject* o, const char*) {
     if (o) a.out = o;
     return true;

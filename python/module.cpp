@@ -25,9 +25,11 @@ constexpr Register REGISTRATION[] = {
     register_move32,
     register_apery_move32,
     register_game_result,
+    register_label_constants,
     register_parse_usi_position,
     register_normalize_usi_position,
     register_to_move,
+    register_label_functions,
     register_dtype,
 };
 

@@ -69,9 +69,11 @@ bool register_validation_report(PyObject* module);
 bool register_position_state(PyObject* module);
 bool register_board(PyObject* module);
 
+bool register_label_constants(PyObject* module);
 bool register_parse_usi_position(PyObject* module);
 bool register_normalize_usi_position(PyObject* module);
 bool register_to_move(PyObject* module);
+bool register_label_functions(PyObject* module);
 bool register_dtype(PyObject* module);
 
 }  // namespace zelkor::py

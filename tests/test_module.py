@@ -37,7 +37,10 @@ REGISTRATION = [
     ("dtype", "submodule"),
 ]
 REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "MoveType", "Move", "AperyMove",
-                  "Move32", "AperyMove32", "GameResult", "to_move", "dtype"]
+                  "Move32", "AperyMove32", "GameResult",
+                  "MOVE_LABEL_COUNT", "COMPACT_MOVE_LABEL_COUNT", "MOVE_LABEL_TO_COMPACT", "COMPACT_TO_MOVE_LABEL",
+                  "to_move", "move_label", "compact_move_label", "move_label_to_compact",
+                  "compact_move_label_to_move_label", "is_structurally_valid_move_label", "dtype"]
 
 
 def run_python(code):
@@ -100,6 +103,11 @@ def test_import_emits_no_warning():
         (Move, "(value)"),
         (Move32, "(value)"),
         (to_move, "(move)"),
+        (zelkor.move_label, "(move, turn)"),
+        (zelkor.compact_move_label, "(move, turn)"),
+        (zelkor.move_label_to_compact, "(label)"),
+        (zelkor.compact_move_label_to_move_label, "(label)"),
+        (zelkor.is_structurally_valid_move_label, "(label)"),
         (zelkor.numpy.dtype_getattr, "(name)"),
         (Color.from_usi, "($cls, usi)"),
         (Color.flip, "($self)"),
