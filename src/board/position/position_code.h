@@ -33,6 +33,13 @@ inline constexpr std::array<uint8_t, 8> STANDARD_COMPLEMENT = {0, 18, 4, 4, 4, 2
 // The codes' kind order, which puts gold before the sliders.
 inline constexpr std::array<PieceType, 7> HAND_ORDER = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK};
 
+// The largest count each packed hand field holds: all of its bits set.
+inline constexpr std::array<uint8_t, 8> HAND_FIELD_MAX = [] {
+    std::array<uint8_t, 8> t{};
+    for (PieceType pt : HAND_ORDER) t[pt] = uint8_t(Hand{0xFFFFFFFFu}.count(pt));
+    return t;
+}();
+
 // One entry per value of the eight-bit window: the length of the code the
 // window starts with (0: none does) and what it stands for. A board code
 // stands for its piece or NO_PIECE (empty); a hand code for a piece of its
@@ -123,6 +130,10 @@ std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint1
         s.board[sq] = e.piece;
     }
 
+    // Counted apart and packed at the end: a count too large for its packed
+    // field would spill into the next one, and an error of the stream itself
+    // is reported before one of the counts.
+    uint8_t counts[COLOR_NB][8] = {};
     while (r.left()) {
         DecodeEntry e = Codec::HAND_TABLE.entries[r.peek8()];
         // Read bit by bit, a window that starts no code is only known to be
@@ -131,14 +142,13 @@ std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint1
         if (e.bits == 0) return Error{r.left() >= 8 ? Error::INVALID_PIECE_CODE : Error::INVALID_CURSOR};
         if (e.bits > r.left()) return Error{Error::INVALID_CURSOR};
         r.skip(e.bits);
-        if (e.piece == NO_PIECE) continue;
-        Hand& h = s.hands[color_of(e.piece)];
-        PieceType pt = type_of(e.piece);
-        h.add(pt);
-        // A field that wrapped to zero spilled into the bits above it: the
-        // hand would not be the one the bytes spell out.
-        if (!h.has(pt)) return Error{Error::INVALID_PIECE_CODE};
+        if (e.piece != NO_PIECE) ++counts[color_of(e.piece)][type_of(e.piece)];
     }
+    for (Color c : {BLACK, WHITE})
+        for (PieceType pt : HAND_ORDER) {
+            if (counts[c][pt] > HAND_FIELD_MAX[pt]) return Error{Error::INVALID_PIECE_CODE};
+            s.hands[c].add(pt, counts[c][pt]);
+        }
     return std::nullopt;
 }
 
