@@ -52,39 +52,54 @@ private:
     unsigned word_ = 0;
 };
 
-// Reads the stream through an eight-bit window. The words past the end read
-// as zeros, so the window may hang over bit 255; whoever decodes a code
-// checks its length against left().
+// Reads the stream through a register that holds the next 56 to 63 bits, so
+// that taking a code is a shift and a table lookup; a copy of the bytes with
+// zeros behind them lets the register refill with whole-word loads and the
+// window hang over bit 255. Whoever decodes a code checks its length against
+// left().
 class BitReader {
 public:
     explicit BitReader(const uint8_t* bytes) {
-        for (int w = 0; w < 4; ++w)
-            for (int b = 0; b < 8; ++b) words_[w] |= uint64_t(bytes[8 * w + b]) << (8 * b);
+        for (unsigned i = 0; i < 32; ++i) bytes_[i] = bytes[i];
+        refill();
     }
 
     unsigned left() const { return POSITION_BITS - pos_; }
 
     // The next eight bits, the first of them in bit 0.
-    uint32_t peek8() const {
-        assert(pos_ <= POSITION_BITS);
-        unsigned w = pos_ >> 6, o = pos_ & 63;
-        // (x << 1) << (63 - o) is x << (64 - o) without the undefined shift by 64.
-        return uint32_t(((words_[w] >> o) | ((words_[w + 1] << 1) << (63 - o))) & 0xFF);
+    uint32_t peek8() const { return uint32_t(buf_ & 0xFF); }
+
+    // At most 8 bits at a time, and no further than 8 bits past the end.
+    void skip(unsigned bits) {
+        assert(bits <= 8 && pos_ + bits <= POSITION_BITS + 8);
+        buf_ >>= bits;
+        avail_ -= bits;
+        pos_ += bits;
+        if (avail_ < 8) refill();
     }
 
-    void skip(unsigned bits) { pos_ += bits; }
-
-    // A field that starts in the first word, as the header does.
-    uint32_t read_head(unsigned bits) {
-        assert(pos_ + bits <= 64);
-        uint32_t v = uint32_t((words_[0] >> pos_) & ((uint64_t(1) << bits) - 1));
-        pos_ += bits;
+    uint32_t read(unsigned bits) {
+        uint32_t v = uint32_t(buf_ & ((1u << bits) - 1));
+        skip(bits);
         return v;
     }
 
 private:
-    uint64_t words_[6]{};
+    // Tops the register up to 56..63 bits with the whole bytes that fit.
+    void refill() {
+        uint64_t word = 0;
+        for (int b = 0; b < 8; ++b) word |= uint64_t(bytes_[next_byte_ + b]) << (8 * b);
+        buf_ |= word << avail_;
+        next_byte_ += (63 - avail_) >> 3;
+        avail_ |= 56;
+    }
+
+    uint64_t buf_ = 0;
+    unsigned avail_ = 0;
+    unsigned next_byte_ = 0;
     unsigned pos_ = 0;
+    // The register never runs more than 63 bits ahead of bit 264.
+    uint8_t bytes_[48]{};
 };
 
 }  // namespace zelkor

@@ -14,7 +14,7 @@ struct HuffmanCodec {
     using Error = HuffmanCodedPosError;
     static constexpr bool KING_FIELD_MUST_BE_SQUARE = true;
 
-    // Kings have no code: their squares are in the header.
+    // Kings write no bits: their squares are in the header.
     static constexpr std::array<Code, PIECE_NB> BOARD_CODE = [] {
         std::array<Code, PIECE_NB> t{};
         t[NO_PIECE] = {0x00, 1};

@@ -14,7 +14,9 @@
 // A piece on the board costs one bit more than in a hand or in the box and
 // every non-king square at least one, so a position with both kings and at
 // most the standard complement fills exactly 256 bits.
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cstdint>
 #include <optional>
@@ -66,6 +68,32 @@ struct DecodeTable {
     constexpr bool is_complete() const { return filled == 256 && !overlapping; }
 };
 
+// A window of the board section: `empties` empty squares (code 0 in both
+// codecs), then one
+// piece when its whole code fits in the window; `bits` covers both.
+struct BoardRun {
+    uint8_t bits = 0;
+    uint8_t empties = 0;
+    uint8_t pieces = 0;
+    Piece piece = NO_PIECE;
+};
+
+constexpr std::array<BoardRun, 256> make_board_runs(const DecodeTable& board) {
+    std::array<BoardRun, 256> t{};
+    for (unsigned w = 0; w < 256; ++w) {
+        unsigned empties = unsigned(std::countr_zero(w | 0x100));
+        DecodeEntry piece = empties < 8 ? board.entries[w >> empties] : DecodeEntry{};
+        if (piece.bits && piece.bits <= 8 - empties)
+            t[w] = {uint8_t(empties + piece.bits), uint8_t(empties), 1, piece.piece};
+        else
+            t[w] = {uint8_t(empties), uint8_t(empties), 0, NO_PIECE};
+    }
+    return t;
+}
+
+template <class Codec>
+inline constexpr std::array<BoardRun, 256> BOARD_RUNS = make_board_runs(Codec::BOARD_TABLE);
+
 // Per hand type, the pieces of the standard complement left over; an error
 // when the position cannot be written.
 inline std::optional<PositionEncodeError> piece_box(const Position& pos, std::array<uint8_t, 8>& box) {
@@ -83,7 +111,7 @@ inline std::optional<PositionEncodeError> piece_box(const Position& pos, std::ar
     return std::nullopt;
 }
 
-// Codec provides BOARD_CODE[Piece], HAND_CODE[Color][PieceType],
+// Codec provides BOARD_CODE[Piece] (zero bits for kings), HAND_CODE[Color][PieceType],
 // BOX_CODE[PieceType], the decode tables BOARD_TABLE and HAND_TABLE, Error
 // (with INVALID_CURSOR and INVALID_PIECE_CODE) and KING_FIELD_MUST_BE_SQUARE.
 template <class Codec>
@@ -93,8 +121,8 @@ std::optional<PositionEncodeError> encode_position(const Position& pos, Position
     BitWriter w;
     w.put(pos.side_to_move() | pos.king_square(BLACK) << 1 | pos.king_square(WHITE) << 8, 15);
     const Piece* board = pos.board();
-    for (int s = 0; s < SQUARE_NB; ++s)
-        if (type_of(board[s]) != KING) w.put(Codec::BOARD_CODE[board[s]]);
+    // Kings have empty codes: their squares are in the header.
+    for (int s = 0; s < SQUARE_NB; ++s) w.put(Codec::BOARD_CODE[board[s]]);
     for (Color c : {BLACK, WHITE}) {
         Hand h = pos.hand(c);
         for (PieceType pt : HAND_ORDER)
@@ -111,8 +139,8 @@ template <class Codec>
 std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint16_t game_ply, PositionState& s) {
     using Error = typename Codec::Error;
     BitReader r(bytes);
-    s.side_to_move = Color(r.read_head(1));
-    unsigned black_king = r.read_head(7), white_king = r.read_head(7);
+    s.side_to_move = Color(r.read(1));
+    unsigned black_king = r.read(7), white_king = r.read(7);
     if constexpr (Codec::KING_FIELD_MUST_BE_SQUARE) {
         if (black_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(black_king)};
         if (white_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(white_king)};
@@ -122,13 +150,36 @@ std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint1
     if (black_king < SQUARE_NB) s.board[black_king] = B_KING;
     if (white_king < SQUARE_NB) s.board[white_king] = W_KING;
 
-    for (int sq = 0; sq < SQUARE_NB; ++sq) {
-        if (type_of(s.board[sq]) == KING) continue;
+    // The coded squares in order, decoded a run of empties and a piece at a
+    // time while at least a full window of squares is left, then one by one.
+    unsigned kings[2] = {std::min(black_king, white_king), std::max(black_king, white_king)};
+    unsigned king_count = (kings[0] < SQUARE_NB) + (kings[1] < SQUARE_NB && kings[1] != kings[0]);
+    if (kings[0] >= SQUARE_NB) kings[0] = kings[1];
+    const unsigned coded = SQUARE_NB - king_count;
+    Piece squares[SQUARE_NB]{};
+    unsigned n = 0;
+    while (n + 8 <= coded) {
+        BoardRun run = BOARD_RUNS<Codec>[r.peek8()];
+        if (run.bits > r.left()) return Error{Error::INVALID_CURSOR};
+        r.skip(run.bits);
+        squares[n + run.empties] = run.piece;
+        n += run.empties + run.pieces;
+    }
+    while (n < coded) {
         DecodeEntry e = Codec::BOARD_TABLE.entries[r.peek8()];
         if (e.bits > r.left()) return Error{Error::INVALID_CURSOR};
         r.skip(e.bits);
-        s.board[sq] = e.piece;
+        squares[n++] = e.piece;
     }
+    // The king squares split the board into at most three runs of coded squares.
+    unsigned from = 0;
+    n = 0;
+    for (unsigned i = 0; i < king_count; ++i) {
+        std::copy(squares + n, squares + n + (kings[i] - from), s.board.begin() + from);
+        n += kings[i] - from;
+        from = kings[i] + 1;
+    }
+    std::copy(squares + n, squares + coded, s.board.begin() + from);
 
     // Counted apart and packed at the end: a count too large for its packed
     // field would spill into the next one, and an error of the stream itself
