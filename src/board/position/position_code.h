@@ -69,8 +69,8 @@ struct DecodeTable {
 };
 
 // A window of the board section: `empties` empty squares (code 0 in both
-// codecs), then one
-// piece when its whole code fits in the window; `bits` covers both.
+// codecs), then one piece when its whole code fits in the window; `bits`
+// covers both.
 struct BoardRun {
     uint8_t bits = 0;
     uint8_t empties = 0;
@@ -134,40 +134,28 @@ std::optional<PositionEncodeError> encode_position(const Position& pos, Position
     return std::nullopt;
 }
 
-// Decodes into `s` (a fresh state); on failure `s` is garbage.
+// Reads the board codes of the squares other than the king fields (values
+// past the board: no king) into `board`; false when the stream ends inside
+// them. Runs of empties and a piece are taken a window at a time while a
+// whole window of squares is left.
 template <class Codec>
-std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint16_t game_ply, PositionState& s) {
-    using Error = typename Codec::Error;
-    BitReader r(bytes);
-    s.side_to_move = Color(r.read(1));
-    unsigned black_king = r.read(7), white_king = r.read(7);
-    if constexpr (Codec::KING_FIELD_MUST_BE_SQUARE) {
-        if (black_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(black_king)};
-        if (white_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(white_king)};
-    }
-    s.ply = game_ply;
-    // Equal fields leave the white king alone on the square.
-    if (black_king < SQUARE_NB) s.board[black_king] = B_KING;
-    if (white_king < SQUARE_NB) s.board[white_king] = W_KING;
-
-    // The coded squares in order, decoded a run of empties and a piece at a
-    // time while at least a full window of squares is left, then one by one.
-    unsigned kings[2] = {std::min(black_king, white_king), std::max(black_king, white_king)};
-    unsigned king_count = (kings[0] < SQUARE_NB) + (kings[1] < SQUARE_NB && kings[1] != kings[0]);
-    if (kings[0] >= SQUARE_NB) kings[0] = kings[1];
+inline bool read_board(BitReader& r, unsigned black_king, unsigned white_king, std::array<Piece, SQUARE_NB>& board) {
+    unsigned kings[2], king_count = 0;
+    for (unsigned k : {std::min(black_king, white_king), std::max(black_king, white_king)})
+        if (k < SQUARE_NB && (king_count == 0 || kings[0] != k)) kings[king_count++] = k;
     const unsigned coded = SQUARE_NB - king_count;
     Piece squares[SQUARE_NB]{};
     unsigned n = 0;
     while (n + 8 <= coded) {
         BoardRun run = BOARD_RUNS<Codec>[r.peek8()];
-        if (run.bits > r.left()) return Error{Error::INVALID_CURSOR};
+        if (run.bits > r.left()) return false;
         r.skip(run.bits);
         squares[n + run.empties] = run.piece;
         n += run.empties + run.pieces;
     }
     while (n < coded) {
         DecodeEntry e = Codec::BOARD_TABLE.entries[r.peek8()];
-        if (e.bits > r.left()) return Error{Error::INVALID_CURSOR};
+        if (e.bits > r.left()) return false;
         r.skip(e.bits);
         squares[n++] = e.piece;
     }
@@ -175,12 +163,18 @@ std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint1
     unsigned from = 0;
     n = 0;
     for (unsigned i = 0; i < king_count; ++i) {
-        std::copy(squares + n, squares + n + (kings[i] - from), s.board.begin() + from);
+        std::copy(squares + n, squares + n + (kings[i] - from), board.begin() + from);
         n += kings[i] - from;
         from = kings[i] + 1;
     }
-    std::copy(squares + n, squares + coded, s.board.begin() + from);
+    std::copy(squares + n, squares + coded, board.begin() + from);
+    return true;
+}
 
+// Reads hand and box codes up to the end of the stream into `hands`.
+template <class Codec>
+inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<Hand, COLOR_NB>& hands) {
+    using Error = typename Codec::Error;
     // Counted apart and packed at the end: a count too large for its packed
     // field would spill into the next one, and an error of the stream itself
     // is reported before one of the counts.
@@ -198,9 +192,28 @@ std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint1
     for (Color c : {BLACK, WHITE})
         for (PieceType pt : HAND_ORDER) {
             if (counts[c][pt] > HAND_FIELD_MAX[pt]) return Error{Error::INVALID_PIECE_CODE};
-            s.hands[c].add(pt, counts[c][pt]);
+            hands[c].add(pt, counts[c][pt]);
         }
     return std::nullopt;
+}
+
+// Decodes into `s`, a fresh state; on failure `s` is garbage.
+template <class Codec>
+std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint16_t game_ply, PositionState& s) {
+    using Error = typename Codec::Error;
+    BitReader r(bytes);
+    s.side_to_move = Color(r.read(1));
+    unsigned black_king = r.read(7), white_king = r.read(7);
+    if constexpr (Codec::KING_FIELD_MUST_BE_SQUARE) {
+        if (black_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(black_king)};
+        if (white_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(white_king)};
+    }
+    s.ply = game_ply;
+    // Equal fields leave the white king alone on the square.
+    if (black_king < SQUARE_NB) s.board[black_king] = B_KING;
+    if (white_king < SQUARE_NB) s.board[white_king] = W_KING;
+    if (!read_board<Codec>(r, black_king, white_king, s.board)) return Error{Error::INVALID_CURSOR};
+    return read_hands<Codec>(r, s.hands);
 }
 
 }  // namespace zelkor
