@@ -1,0 +1,219 @@
+#pragma once
+
+// The frame both 256-bit position codes share; a codec supplies only its code
+// tables. In stream order:
+//
+//   bit 0       side to move (1 = white)
+//   bits 1..7   black king square
+//   bits 8..14  white king square
+//   board       one code per square 0..80, the king squares skipped
+//   hands       black's, then white's: one code per piece, kinds in HAND_ORDER
+//   box         one code per piece of the standard complement that is neither
+//               on the board nor in a hand, kinds in HAND_ORDER
+//
+// A piece on the board costs one bit more than in a hand or in the box and
+// every non-king square at least one, so a position with both kings and at
+// most the standard complement fills exactly 256 bits.
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <optional>
+
+#include "board/parser.h"
+#include "board/position/bit_stream.h"
+#include "board/position/encode_error.h"
+#include "board/position/position.h"
+
+namespace zelkor {
+
+// The 38 non-king pieces of a game by hand type; promoted pieces count as
+// their base type.
+inline constexpr std::array<uint8_t, 8> STANDARD_COMPLEMENT = {0, 18, 4, 4, 4, 2, 2, 4};
+
+// The codes' kind order, which puts gold before the sliders.
+inline constexpr std::array<PieceType, 7> HAND_ORDER = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK};
+
+// The largest count each packed hand field holds: all of its bits set.
+inline constexpr std::array<uint8_t, 8> HAND_FIELD_MAX = [] {
+    std::array<uint8_t, 8> t{};
+    for (PieceType pt : HAND_ORDER) t[pt] = uint8_t(Hand{0xFFFFFFFFu}.count(pt));
+    return t;
+}();
+
+// One entry per value of the eight-bit window: the length of the code the
+// window starts with (0: none does) and what it stands for. A board code
+// stands for its piece or NO_PIECE (empty); a hand code for a piece of its
+// owner; a box code for NO_PIECE.
+struct DecodeEntry {
+    uint8_t bits = 0;
+    Piece piece = NO_PIECE;
+};
+
+struct DecodeTable {
+    std::array<DecodeEntry, 256> entries{};
+    int filled = 0;
+    bool overlapping = false;
+
+    constexpr void add(Code c, Piece piece) {
+        for (unsigned w = 0; w < 256; ++w) {
+            if ((w & ((1u << c.bits) - 1)) != c.value) continue;
+            overlapping |= entries[w].bits != 0;
+            entries[w] = {c.bits, piece};
+            ++filled;
+        }
+    }
+    // Every window starts with exactly one code.
+    constexpr bool is_complete() const { return filled == 256 && !overlapping; }
+};
+
+// A window of the board section: `empties` empty squares (code 0 in both
+// codecs), then one piece when its whole code fits in the window; `bits`
+// covers both.
+struct BoardRun {
+    uint8_t bits = 0;
+    uint8_t empties = 0;
+    uint8_t pieces = 0;
+    Piece piece = NO_PIECE;
+};
+
+constexpr std::array<BoardRun, 256> make_board_runs(const DecodeTable& board) {
+    std::array<BoardRun, 256> t{};
+    for (unsigned w = 0; w < 256; ++w) {
+        unsigned empties = unsigned(std::countr_zero(w | 0x100));
+        DecodeEntry piece = empties < 8 ? board.entries[w >> empties] : DecodeEntry{};
+        if (piece.bits && piece.bits <= 8 - empties)
+            t[w] = {uint8_t(empties + piece.bits), uint8_t(empties), 1, piece.piece};
+        else
+            t[w] = {uint8_t(empties), uint8_t(empties), 0, NO_PIECE};
+    }
+    return t;
+}
+
+template <class Codec>
+inline constexpr std::array<BoardRun, 256> BOARD_RUNS = make_board_runs(Codec::BOARD_TABLE);
+
+// Per hand type, the pieces of the standard complement left over; an error
+// when the position cannot be written.
+inline std::optional<PositionEncodeError> piece_box(const Position& pos, std::array<uint8_t, 8>& box) {
+    int black_kings = pos.pieces(BLACK, KING).count(), white_kings = pos.pieces(WHITE, KING).count();
+    if (black_kings == 0 || white_kings == 0) return PositionEncodeError::MISSING_KING;
+    if (black_kings > 1 || white_kings > 1) return PositionEncodeError::TOO_MANY_PIECES;
+    Hand black = pos.hand(BLACK), white = pos.hand(WHITE);
+    for (PieceType pt : HAND_ORDER) {
+        Bitboard on_board = pos.pieces(pt);
+        if (is_promotable(pt)) on_board |= pos.pieces(promote(pt));
+        unsigned used = unsigned(on_board.count()) + black.count(pt) + white.count(pt);
+        if (used > STANDARD_COMPLEMENT[pt]) return PositionEncodeError::TOO_MANY_PIECES;
+        box[pt] = uint8_t(STANDARD_COMPLEMENT[pt] - used);
+    }
+    return std::nullopt;
+}
+
+// Codec provides BOARD_CODE[Piece] (zero bits for kings), HAND_CODE[Color][PieceType],
+// BOX_CODE[PieceType], the decode tables BOARD_TABLE and HAND_TABLE, Error
+// (with INVALID_CURSOR and INVALID_PIECE_CODE) and KING_FIELD_MUST_BE_SQUARE.
+template <class Codec>
+std::optional<PositionEncodeError> encode_position(const Position& pos, PositionBytes& out) {
+    std::array<uint8_t, 8> box{};
+    if (auto e = piece_box(pos, box)) return e;
+    BitWriter w;
+    w.put(pos.side_to_move() | pos.king_square(BLACK) << 1 | pos.king_square(WHITE) << 8, 15);
+    const Piece* board = pos.board();
+    // Kings have empty codes: their squares are in the header.
+    for (int s = 0; s < SQUARE_NB; ++s) w.put(Codec::BOARD_CODE[board[s]]);
+    for (Color c : {BLACK, WHITE}) {
+        Hand h = pos.hand(c);
+        for (PieceType pt : HAND_ORDER)
+            for (uint32_t n = h.count(pt); n; --n) w.put(Codec::HAND_CODE[c][pt]);
+    }
+    for (PieceType pt : HAND_ORDER)
+        for (unsigned n = box[pt]; n; --n) w.put(Codec::BOX_CODE[pt]);
+    w.store(out);
+    return std::nullopt;
+}
+
+// Reads the board codes of the squares other than the king fields (values
+// past the board: no king) into `board`; false when the stream ends inside
+// them. Runs of empties and a piece are taken a window at a time while a
+// whole window of squares is left.
+template <class Codec>
+inline bool read_board(BitReader& r, unsigned black_king, unsigned white_king, std::array<Piece, SQUARE_NB>& board) {
+    unsigned kings[2], king_count = 0;
+    for (unsigned k : {std::min(black_king, white_king), std::max(black_king, white_king)})
+        if (k < SQUARE_NB && (king_count == 0 || kings[0] != k)) kings[king_count++] = k;
+    const unsigned coded = SQUARE_NB - king_count;
+    Piece squares[SQUARE_NB]{};
+    unsigned n = 0;
+    while (n + 8 <= coded) {
+        BoardRun run = BOARD_RUNS<Codec>[r.peek8()];
+        if (run.bits > r.left()) return false;
+        r.skip(run.bits);
+        squares[n + run.empties] = run.piece;
+        n += run.empties + run.pieces;
+    }
+    while (n < coded) {
+        DecodeEntry e = Codec::BOARD_TABLE.entries[r.peek8()];
+        if (e.bits > r.left()) return false;
+        r.skip(e.bits);
+        squares[n++] = e.piece;
+    }
+    // The king squares split the board into at most three runs of coded squares.
+    unsigned from = 0;
+    n = 0;
+    for (unsigned i = 0; i < king_count; ++i) {
+        std::copy(squares + n, squares + n + (kings[i] - from), board.begin() + from);
+        n += kings[i] - from;
+        from = kings[i] + 1;
+    }
+    std::copy(squares + n, squares + coded, board.begin() + from);
+    return true;
+}
+
+// Reads hand and box codes up to the end of the stream into `hands`.
+template <class Codec>
+inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<Hand, COLOR_NB>& hands) {
+    using Error = typename Codec::Error;
+    // Counted apart and packed at the end: a count too large for its packed
+    // field would spill into the next one, and an error of the stream itself
+    // is reported before one of the counts.
+    uint8_t counts[COLOR_NB][8] = {};
+    while (r.left()) {
+        DecodeEntry e = Codec::HAND_TABLE.entries[r.peek8()];
+        // Read bit by bit, a window that starts no code is only known to be
+        // bad once all eight bits are there; a stream that ends first ends
+        // inside a code.
+        if (e.bits == 0) return Error{r.left() >= 8 ? Error::INVALID_PIECE_CODE : Error::INVALID_CURSOR};
+        if (e.bits > r.left()) return Error{Error::INVALID_CURSOR};
+        r.skip(e.bits);
+        if (e.piece != NO_PIECE) ++counts[color_of(e.piece)][type_of(e.piece)];
+    }
+    for (Color c : {BLACK, WHITE})
+        for (PieceType pt : HAND_ORDER) {
+            if (counts[c][pt] > HAND_FIELD_MAX[pt]) return Error{Error::INVALID_PIECE_CODE};
+            hands[c].add(pt, counts[c][pt]);
+        }
+    return std::nullopt;
+}
+
+// Decodes into `s`, a fresh state; on failure `s` is garbage.
+template <class Codec>
+std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint16_t game_ply, PositionState& s) {
+    using Error = typename Codec::Error;
+    BitReader r(bytes);
+    s.side_to_move = Color(r.read(1));
+    unsigned black_king = r.read(7), white_king = r.read(7);
+    if constexpr (Codec::KING_FIELD_MUST_BE_SQUARE) {
+        if (black_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(black_king)};
+        if (white_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(white_king)};
+    }
+    s.ply = game_ply;
+    // Equal fields leave the white king alone on the square.
+    if (black_king < SQUARE_NB) s.board[black_king] = B_KING;
+    if (white_king < SQUARE_NB) s.board[white_king] = W_KING;
+    if (!read_board<Codec>(r, black_king, white_king, s.board)) return Error{Error::INVALID_CURSOR};
+    return read_hands<Codec>(r, s.hands);
+}
+
+}  // namespace zelkor
