@@ -15,7 +15,7 @@ HCPE = zelkor.numpy.HuffmanCodedPosAndEval
 PSV = zelkor.numpy.PackedSfenValue
 HCP = zelkor.numpy.HuffmanCodedPos
 PSFEN = zelkor.numpy.PackedSfen
-MIDDLE = "ln1g3nl/1r1sk1g2/p1pppp1pp/1p4s2/7P1/2P1P4/PPSP1PP1P/2G4R1/LN2KGSNL b Bb2p 31"
+MIDDLE = "ln1g3nl/1r1sk1g2/p1pppp1pp/1p4s2/7P1/2P1P4/PPSP1PP1P/2G4R1/LN2KGSNL b Bbp 31"
 
 
 @pytest.fixture
@@ -292,11 +292,11 @@ def test_position_bytes_sources(board, setter, getter, dtype, key, length_messag
         target = Board()
         getattr(target, setter)(source)
         assert target.to_sfen().rsplit(" ", 1)[0] == MIDDLE.rsplit(" ", 1)[0], type(source)
-    for bad in [data[:31], data + b"\0", list(data)[:31], np.zeros(31, np.uint8), {key: data[:5]}, [data[:5]]]:
+    for bad in [data[:31], data + b"\0", list(data)[:31], [], np.zeros(31, np.uint8), {key: data[:5]}, [data[:5]]]:
         with pytest.raises(ValueError) as err:
             getattr(Board(), setter)(bad)
         assert str(err.value) == length_message
-    for bad in [12, None, "x" * 32, [], [300] * 32, [-1] * 32, [1.0] * 32, np.zeros(32, np.int8) - 1, {}]:
+    for bad in [12, None, "x" * 32, [300] * 32, [-1] * 32, [1.0] * 32, np.zeros(32, np.int8) - 1, {}]:
         with pytest.raises(TypeError) as err:
             getattr(Board(), setter)(bad)
         assert str(err.value) == type_message

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "board/position/bit_stream.h"
 #include "records/game_result.h"
 
 namespace zelkor {
@@ -16,7 +17,6 @@ namespace zelkor {
 //   PSV  (40):  sfen[32] score i16 move u16 (Move)  game_ply u16  game_result i8  padding u8
 using HcpeRecord = std::array<uint8_t, 38>;
 using PackedSfenValueRecord = std::array<uint8_t, 40>;
-using PositionBytes = std::array<uint8_t, 32>;
 
 // HCPE knows three outcomes: 0 draw, 1 black won, 2 white won.
 constexpr int8_t HCPE_DRAW = 0;
