@@ -16,3 +16,15 @@ print("legal replies:", len(board.legal_moves()), "| is 2b3c legal?", board.is_l
 
 undone = board.pop()
 print(f"took back {undone}, back to: {board.to_sfen()}")
+
+# One training record per position: HCPE bytes (or straight into a numpy
+# array of zelkor.numpy.HuffmanCodedPosAndEval, when numpy is installed).
+from zelkor import GameResult, compact_move_label  # noqa: E402
+
+best = board.legal_moves()[0]
+record = board.to_hcpe(best_move=best, score=120, game_result=GameResult.BLACK_WIN)
+print(f"HCPE record of {len(record)} bytes: {record[:8].hex()}... | policy class of {best}:",
+      compact_move_label(best, board.turn))
+restored = Board()
+restored.set_hcp(board.to_hcp(), game_ply=board.game_ply)
+print("restored from its 32 position bytes:", restored.to_sfen() == board.to_sfen())
