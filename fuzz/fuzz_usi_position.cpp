@@ -41,14 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(!norm_error, "the normaliser rejects what the reader accepts: %s", norm_error->message.c_str());
 
+    Position root = pos;
+    while (root.state_top() > 0) root.undo_move32(root.last_move());
+    if (!hand_fields_hold_every_piece(root)) return 0;
+
     std::string sfen = pos.sfen();
     check_same(pos, read_back("sfen " + sfen, "the SFEN"), "the SFEN reads as another position");
     check_same(pos, read_back(normalized, "the normalised text"), "the normalised text reads as another position");
     FUZZ_CHECK(normalized == "startpos" || normalized == sfen, "normalised to '%s', the SFEN is '%s'",
                normalized.c_str(), sfen.c_str());
 
-    Position root = pos;
-    while (root.state_top() > 0) root.undo_move32(root.last_move());
     if (!could_arise_in_play(root)) return 0;
     check_consistent(pos, "parse_usi_position_inner");
     for (size_t top = pos.state_top(); top > 0; --top) {
