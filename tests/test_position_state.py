@@ -174,6 +174,15 @@ def test_editing_squares_and_hands():
     assert s.piece_on(Square.from_usi("5e")) == Piece(0)
 
 
+def test_writer_never_leaves_the_hand_field_blank():
+    # 32 pawns carry out of the pawn field: the hand holds bits but no piece.
+    s = PositionState()
+    s.set_hand(Color.BLACK, hand_of(PAWN=32))
+    assert s.hand(Color.BLACK).value == 0x20
+    assert s.to_sfen() == f"{EMPTY} b - 1"
+    assert PositionState(s.to_sfen()).ply == 1
+
+
 def test_writer_marks_codes_without_a_piece():
     s = PositionState()
     s.set_piece(Square(0), Piece(15))

@@ -266,18 +266,18 @@ std::string generate_sfen(const Piece* board, const Hand* hands, Color side_to_m
         if (empty) out += char('0' + empty);
     }
     out += side_to_move == BLACK ? " b " : " w ";
-    if (hands[BLACK].is_empty() && hands[WHITE].is_empty()) {
-        out += '-';
-    } else {
-        constexpr PieceType ORDER[7] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
-        for (Color c : {BLACK, WHITE})
-            for (PieceType pt : ORDER) {
-                uint32_t k = hands[c].count(pt);
-                if (!k) continue;
-                if (k > 1) out += std::to_string(k);
-                out += c == BLACK ? LETTERS[pt] : char(LETTERS[pt] | 0x20);
-            }
-    }
+    // A hand edited by hand may hold only bits between the fields; it has no
+    // pieces to write, and the field must not be left blank.
+    size_t hand_start = out.size();
+    constexpr PieceType ORDER[7] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
+    for (Color c : {BLACK, WHITE})
+        for (PieceType pt : ORDER) {
+            uint32_t k = hands[c].count(pt);
+            if (!k) continue;
+            if (k > 1) out += std::to_string(k);
+            out += c == BLACK ? LETTERS[pt] : char(LETTERS[pt] | 0x20);
+        }
+    if (out.size() == hand_start) out += '-';
     if (ply) {
         out += ' ';
         out += std::to_string(*ply);
