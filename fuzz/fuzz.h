@@ -77,7 +77,10 @@ inline void check_consistent(const Position& pos, const char* what) {
 // A position whose side not to move stands in check cannot arise in play:
 // moves from it keep the old check out of the incremental checkers, so the
 // consistency checks hold only from positions without it.
+// Nor can one with two kings of a color: the king square names only one.
 inline bool could_arise_in_play(const Position& pos) {
+    for (Color c : {BLACK, WHITE})
+        if (pos.pieces(c, KING).more_than_one()) return false;
     Color them = ~pos.side_to_move();
     Square k = pos.king_square(them);
     return k == SQ_NONE || !pos.attacked_by_color_fast_for(pos.side_to_move(), k, pos.pieces());
