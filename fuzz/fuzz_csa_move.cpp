@@ -45,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!accepted) return 0;
 
     bool check = pos.gives_check(m);
-    pos.apply_move32(m);
+    Move32 applied = m;
+    FUZZ_CHECK(pos.apply_if_legal(applied) && applied == m, "legal %08x applied as %08x", unsigned(m),
+               unsigned(applied));
     check_consistent(pos, "apply of a CSA move");
     FUZZ_CHECK(pos.in_check() == check, "gives_check said %d after '%.*s'", check, int(token.size()), token.data());
     FUZZ_CHECK(pos.undo_move32(m) == MoveError::OK, "undo refused");

@@ -1,6 +1,7 @@
 // SFEN text into PositionState and Position: a rejected text leaves the
 // position as it was; an accepted one writes back to a text that reads as
 // the same position with the same key.
+#include "board/initial_positions.h"
 #include "fuzz.h"
 
 using namespace zelkor;
@@ -8,6 +9,9 @@ using namespace zelkor::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text = as_text(data, size);
+    InitialPosition named = initial_position_from_sfen(text);
+    FUZZ_CHECK(named == InitialPosition::OTHER || initial_position_sfen(named) == text,
+               "'%.*s' is taken for initial position %d", int(size), text.data(), int(named));
 
     // A position with history, so that a load that half-happened shows.
     Position pos = start_position(0);
