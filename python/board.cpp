@@ -147,8 +147,7 @@ PyObject* Board_zobrist_hash(PyObject* self, PyObject*) {
 
 // Checks legality, then applies: the one road every move takes.
 PyObject* apply_checked(Position& pos, Move32 m, bool push) {
-    if (!pos.is_legal_move32(m)) return value_error("illegal move");
-    pos.apply_move32_with_gives_check_for(m, pos.gives_check(m));
+    if (!pos.apply_if_legal(m)) return value_error("illegal move");
     return push ? new_move32(m) : none();
 }
 

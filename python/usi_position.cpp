@@ -1,6 +1,4 @@
 // parse_usi_position and normalize_usi_position: USI `position` commands.
-#include "board/initial_positions.h"
-#include "board/parser.h"
 #include "board/position/parser.h"
 #include "objects.h"
 
@@ -17,23 +15,13 @@ PyObject* parse_usi_position(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     return new_board(std::move(pos));
 }
 
-bool has_moves_token(std::string_view text) {
-    std::string_view field;
-    while (next_field(text, field))
-        if (field == "moves") return true;
-    return false;
-}
-
 PyObject* normalize_usi_position(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     static const Signature sig{"normalize_usi_position", {"position"}, 1};
     std::string_view text;
     if (!parse(sig, args, nargs, kwnames, str_arg(text))) return nullptr;
-    if (trim_unicode_space(text).empty()) return PyUnicode_FromString("startpos");
-    Position pos;
-    if (auto e = parse_usi_position_inner(text, pos)) return value_error(e->message);
-    std::string sfen = pos.sfen();
-    if (sfen == STARTPOS_SFEN && !has_moves_token(text)) return PyUnicode_FromString("startpos");
-    return PyUnicode_FromStringAndSize(sfen.data(), Py_ssize_t(sfen.size()));
+    std::string normalized;
+    if (auto e = zelkor::normalize_usi_position(text, normalized)) return value_error(e->message);
+    return PyUnicode_FromStringAndSize(normalized.data(), Py_ssize_t(normalized.size()));
 }
 
 PyMethodDef parse_def = ZK_METHOD("parse_usi_position", parse_usi_position, "parse_usi_position(position)");

@@ -213,6 +213,18 @@ def test_push_and_apply_return_values(exchange):
     assert b.to_sfen() == EXCHANGE
 
 
+def test_move32_without_piece_field_is_completed_from_the_board():
+    # Move32.from_usi leaves the piece field empty; the move is still legal,
+    # and the board applies and records it with the piece that moved.
+    b = Board("7gk/9/7G1/9/9/9/9/9/9 b P 1")
+    played = b.push_move32(Move32.from_usi("P*1b"))
+    assert played.piece_after_move == Piece.from_usi("P")
+    assert b.last_move() == played and b.is_in_check()
+    b.pop()
+    b.apply_move32(Move32.from_usi("2c2b"))
+    assert b.last_move().piece_after_move == Piece.from_usi("G") and b.is_in_check()
+
+
 def test_csa_moves():
     b = Board()
     assert b.move_from_csa("+7776FU") == b.move_from_csa("7776FU") == Move32(

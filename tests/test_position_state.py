@@ -55,6 +55,7 @@ ACCEPTED = [
     ("zero-count-adds-nothing", f"{EMPTY} b 0G 1", f"{EMPTY} b - 1"),
     ("trailing-digits-ignored", f"{EMPTY} b P12 1", f"{EMPTY} b P 1"),
     ("beyond-real-maximum", f"{EMPTY} b 20P 1", f"{EMPTY} b 20P 1"),
+    ("full-hand-fields", f"{EMPTY} b 3R3B7G7S7N7L31P 1", f"{EMPTY} b 3R3B7G7S7N7L31P 1"),
     ("repeated-letters-add-up", f"{EMPTY} b PP2P 1", f"{EMPTY} b 4P 1"),
     ("hand-written-in-fixed-order", f"{EMPTY} w pl2nsgbrPLNSGBR2R 1", f"{EMPTY} w 3RBGSNLPrbgs2nlp 1"),
     ("promoted-pieces", "+P+L+N+S+B+R+p+l+n/+s+b+r6/9/9/9/9/9/9/9 b - 1",
@@ -109,6 +110,12 @@ REJECTED = [
     ("hand-dash-after-piece", f"{EMPTY} b P- 1", "invalid piece: '-'"),
     ("hand-king", f"{EMPTY} b K 1", "invalid piece: 'K'"),
     ("hand-promoted", f"{EMPTY} b +P 1", "invalid piece: '+'"),
+    # A count beyond its hand field would spill into the next field.
+    ("pawn-count-beyond-field", f"{EMPTY} b 32P 1", "invalid hand count for PieceType(1): 32"),
+    ("lance-count-beyond-field", f"{EMPTY} b 8l 1", "invalid hand count for PieceType(2): 8"),
+    ("rook-counts-add-up", f"{EMPTY} b 2RP2R 1", "invalid hand count for PieceType(6): 4"),
+    ("absurd-count", f"{EMPTY} b 999999999999P 1", "invalid hand count for PieceType(1): 999999999999"),
+    ("count-checked-before-ply", f"{EMPTY} b 4B x", "invalid hand count for PieceType(5): 4"),
     ("ply-negative", f"{EMPTY} b - -1", "invalid ply: invalid digit found in string"),
     ("ply-lone-plus", f"{EMPTY} b - +", "invalid ply: invalid digit found in string"),
     ("ply-lone-minus", f"{EMPTY} b - -", "invalid ply: invalid digit found in string"),
@@ -165,6 +172,15 @@ def test_editing_squares_and_hands():
     assert s.hand(Color.BLACK).is_empty()
     s.set_piece(Square.from_usi("5e"), Piece(0))
     assert s.piece_on(Square.from_usi("5e")) == Piece(0)
+
+
+def test_writer_never_leaves_the_hand_field_blank():
+    # 32 pawns carry out of the pawn field: the hand holds bits but no piece.
+    s = PositionState()
+    s.set_hand(Color.BLACK, hand_of(PAWN=32))
+    assert s.hand(Color.BLACK).value == 0x20
+    assert s.to_sfen() == f"{EMPTY} b - 1"
+    assert PositionState(s.to_sfen()).ply == 1
 
 
 def test_writer_marks_codes_without_a_piece():

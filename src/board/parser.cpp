@@ -2,6 +2,8 @@
 
 #include "board/message_format.h"
 
+#include <algorithm>
+
 namespace zelkor {
 
 namespace {
@@ -85,23 +87,37 @@ std::optional<SfenError> parse_placement(std::string_view s, std::array<Piece, S
     return std::nullopt;
 }
 
+// A count must fit in its hand field (31 pawns, 7 of the golds and minor
+// pieces, 3 bishops or rooks): a larger one would spill into the neighbouring
+// field and the text would read back as another hand. Real games stay far
+// below these limits.
 std::optional<SfenError> parse_hands(std::string_view s, std::array<Hand, COLOR_NB>& hands) {
     if (s == "-") return std::nullopt;
-    uint32_t count = 0;
+    std::array<std::array<uint64_t, GOLD + 1>, COLOR_NB> counts{};
+    uint64_t count = 0;  // saturates: the digits may run on for ever
     bool pending = false;
     for (size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (c >= '0' && c <= '9') {
-            count = count * 10 + uint32_t(c - '0');
+            count = count > (UINT64_MAX - 9) / 10 ? UINT64_MAX : count * 10 + uint64_t(c - '0');
             pending = true;
             continue;
         }
         PieceType pt = is_ascii_letter(c) ? letter_type(c) : NO_PIECE_TYPE;
         if (!is_hand_piece(pt)) return error_with_char(SfenErrorKind::INVALID_PIECE, s, i);
-        hands[letter_color(c)].add(pt, pending ? count : 1);
+        uint64_t& n = counts[letter_color(c)][pt];
+        n += std::min(UINT64_MAX - n, pending ? count : 1);
+        if (n > detail::HAND_MASK[pt - 1]) {
+            SfenError e{SfenErrorKind::INVALID_HAND_COUNT};
+            e.piece = pt;
+            e.count = n;
+            return e;
+        }
         count = 0;
         pending = false;
     }
+    for (Color c : {BLACK, WHITE})
+        for (unsigned pt = PAWN; pt <= GOLD; ++pt) hands[c].add(PieceType(pt), uint32_t(counts[c][pt]));
     return std::nullopt;
 }
 
@@ -250,18 +266,18 @@ std::string generate_sfen(const Piece* board, const Hand* hands, Color side_to_m
         if (empty) out += char('0' + empty);
     }
     out += side_to_move == BLACK ? " b " : " w ";
-    if (hands[BLACK].is_empty() && hands[WHITE].is_empty()) {
-        out += '-';
-    } else {
-        constexpr PieceType ORDER[7] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
-        for (Color c : {BLACK, WHITE})
-            for (PieceType pt : ORDER) {
-                uint32_t k = hands[c].count(pt);
-                if (!k) continue;
-                if (k > 1) out += std::to_string(k);
-                out += c == BLACK ? LETTERS[pt] : char(LETTERS[pt] | 0x20);
-            }
-    }
+    // A hand edited by hand may hold only bits between the fields; it has no
+    // pieces to write, and the field must not be left blank.
+    size_t hand_start = out.size();
+    constexpr PieceType ORDER[7] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
+    for (Color c : {BLACK, WHITE})
+        for (PieceType pt : ORDER) {
+            uint32_t k = hands[c].count(pt);
+            if (!k) continue;
+            if (k > 1) out += std::to_string(k);
+            out += c == BLACK ? LETTERS[pt] : char(LETTERS[pt] | 0x20);
+        }
+    if (out.size() == hand_start) out += '-';
     if (ply) {
         out += ' ';
         out += std::to_string(*ply);

@@ -47,7 +47,7 @@ struct SfenError {
     SfenField field = SfenField::PLACEMENT;
     IntParseError ply_error = IntParseError::EMPTY;
     PieceType piece = NO_PIECE_TYPE;
-    uint32_t count = 0;
+    uint64_t count = 0;  // saturates: the digits may run on for ever
     std::string text;
 
     bool operator==(const SfenError&) const = default;

@@ -137,6 +137,13 @@ UsiPositionError usi_error(UsiPositionErrorKind kind, std::string_view a = {}, s
     return {kind, fmt.find("{}") == std::string_view::npos ? std::string(fmt) : format_message(fmt, a, b)};
 }
 
+bool has_moves_token(std::string_view text) {
+    std::string_view field;
+    while (next_field(text, field))
+        if (field == "moves") return true;
+    return false;
+}
+
 std::string join4(const std::vector<std::string_view>& t, size_t first) {
     std::string s(t[first]);
     for (size_t i = first + 1; i < first + 4; ++i) s.append(" ").append(t[i]);
@@ -179,6 +186,19 @@ std::optional<UsiPositionError> parse_usi_position_inner(std::string_view text, 
         if (!out.is_legal_move32(m32)) return usi_error(K::ILLEGAL_MOVE, tokens[i], text);
         out.apply_move32(m32);
     }
+    return std::nullopt;
+}
+
+std::optional<UsiPositionError> normalize_usi_position(std::string_view text, std::string& out) {
+    if (trim_unicode_space(text).empty()) {
+        out = "startpos";
+        return std::nullopt;
+    }
+    Position pos;
+    if (auto e = parse_usi_position_inner(text, pos)) return e;
+    out = pos.sfen();
+    // "startpos moves" names the same position but keeps its SFEN form.
+    if (out == STARTPOS_SFEN && !has_moves_token(text)) out = "startpos";
     return std::nullopt;
 }
 

@@ -15,6 +15,10 @@ Position hirate_position();
 // `out` is unspecified and the error carries the full message.
 std::optional<UsiPositionError> parse_usi_position_inner(std::string_view text, Position& out);
 
+// The canonical text of a `position` command: "startpos" for the untouched
+// even game (and for blank text), else the SFEN of the final position.
+std::optional<UsiPositionError> normalize_usi_position(std::string_view text, std::string& out);
+
 // The CSA move token ("+7776FU", "0055KA") completed against the board; 0
 // when the token does not describe a move of the side to move. Legality is
 // not checked.

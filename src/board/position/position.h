@@ -124,6 +124,16 @@ public:
                                : apply_move32_with_gives_check<WHITE>(m, gives_check);
     }
     void apply_move32(Move32 m) { apply_move32_with_gives_check_for(m, gives_check(m)); }
+    // The road every move from outside takes: nothing changes unless m is
+    // legal. An empty piece field passes the legality test, so the field is
+    // filled in from the board before the move is applied and recorded
+    // (check detection reads it); m is updated to the move applied.
+    bool apply_if_legal(Move32& m) {
+        if (!is_legal_move32(m)) return false;
+        if (piece_after(m) == NO_PIECE) m = move32_from_move(move16(m));
+        apply_move32(m);
+        return true;
+    }
     // Undoes m, the move that led to the current position, made by Us.
     template <Color Us> void undo_move32_unchecked(Move32 m);
     MoveError undo_move32(Move32 m);
