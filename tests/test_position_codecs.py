@@ -103,11 +103,19 @@ def test_box_codes_are_read_and_dropped(setter, box_pawn, black_pawn):
     assert board.to_sfen() == "8K/8k/9/9/9/9/9/9/9 b P 1"
 
 
-def test_packed_sfen_king_fields_beyond_the_board_mean_no_king():
+@pytest.mark.parametrize(
+    "data, sfen",
+    [
+        # No black king, the white king on 1b; then 52 box pawns and a box lance fill the stream exactly.
+        (stream(*header(81, 1), "0" * 80, "010" * 52, "10010"), "9/8k/9/9/9/9/9/9/9 b - 1"),
+        # No king at all: every one of the 81 squares is coded.
+        (stream(*header(127, 127), "0" * 81, "010" * 50, "10010" * 2), "9/9/9/9/9/9/9/9/9 b - 1"),
+    ],
+)
+def test_packed_sfen_king_fields_beyond_the_board_mean_no_king(data, sfen):
     board = Board()
-    # No black king, the white king on 1b; then 52 box pawns and a box lance fill the stream exactly.
-    board.set_packed_sfen(stream(*header(81, 1), "0" * 80, "010" * 52, "10010"))
-    assert board.to_sfen() == "9/8k/9/9/9/9/9/9/9 b - 1" and board.king_square(Color.BLACK).value == 81
+    board.set_packed_sfen(data)
+    assert board.to_sfen() == sfen and board.king_square(Color.BLACK).value == 81
 
 
 @pytest.mark.parametrize("method, name", [("to_hcp", "HuffmanCodedPos"), ("to_packed_sfen", "PackedSfen")])

@@ -144,7 +144,9 @@ inline bool read_board(BitReader& r, unsigned black_king, unsigned white_king, s
     for (unsigned k : {std::min(black_king, white_king), std::max(black_king, white_king)})
         if (k < SQUARE_NB && (king_count == 0 || kings[0] != k)) kings[king_count++] = k;
     const unsigned coded = SQUARE_NB - king_count;
-    Piece squares[SQUARE_NB]{};
+    // A window of eight empties stores its (empty) piece one past its run, so
+    // the last window of a kingless board writes one past the last square.
+    Piece squares[SQUARE_NB + 1]{};
     unsigned n = 0;
     while (n + 8 <= coded) {
         BoardRun run = BOARD_RUNS<Codec>[r.peek8()];
