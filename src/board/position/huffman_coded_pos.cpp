@@ -58,12 +58,7 @@ struct HuffmanCodec {
         return t;
     }();
 
-    static constexpr DecodeTable BOARD_TABLE = [] {
-        DecodeTable t;
-        for (unsigned p = 0; p < PIECE_NB; ++p)
-            if (BOARD_CODE[p].bits) t.add(BOARD_CODE[p], Piece(p));
-        return t;
-    }();
+    static constexpr DecodeTable BOARD_TABLE = board_decode_table(BOARD_CODE);
 
     static constexpr DecodeTable HAND_TABLE = [] {
         DecodeTable t;

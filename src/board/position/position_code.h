@@ -68,6 +68,14 @@ struct DecodeTable {
     constexpr bool is_complete() const { return filled == 256 && !overlapping; }
 };
 
+// The board codes by piece; kings have none.
+constexpr DecodeTable board_decode_table(const std::array<Code, PIECE_NB>& codes) {
+    DecodeTable t;
+    for (unsigned p = 0; p < PIECE_NB; ++p)
+        if (codes[p].bits) t.add(codes[p], Piece(p));
+    return t;
+}
+
 // A window of the board section: `empties` empty squares (code 0 in both
 // codecs), then one piece when its whole code fits in the window; `bits`
 // covers both.
