@@ -53,20 +53,21 @@ struct ByteReader {
 // Everything a rejected call must leave alone, and what apply then undo must
 // bring back.
 struct Snapshot {
-    std::string sfen;
+    PositionState state;
     uint64_t key;
     size_t state_top;
     Move32 last_move;
 
     explicit Snapshot(const Position& pos)
-        : sfen(pos.sfen()), key(pos.key()), state_top(pos.state_top()), last_move(pos.last_move()) {}
+        : state(pos.position_state()), key(pos.key()), state_top(pos.state_top()), last_move(pos.last_move()) {}
     bool operator==(const Snapshot&) const = default;
+    std::string sfen() const { return generate_sfen(state); }
 };
 
 inline void check_unchanged(const Snapshot& before, const Position& pos, const char* what) {
     Snapshot now(pos);
     FUZZ_CHECK(now == before, "%s changed the position: %s (key %016llx, top %zu) -> %s (key %016llx, top %zu)",
-               what, before.sfen.c_str(), (unsigned long long)before.key, before.state_top, now.sfen.c_str(),
+               what, before.sfen().c_str(), (unsigned long long)before.key, before.state_top, now.sfen().c_str(),
                (unsigned long long)now.key, now.state_top);
 }
 

@@ -32,19 +32,19 @@ struct Game {
     void push(Move32 m, bool must_accept) {
         Snapshot before(pos);
         bool legal = pos.is_legal_move32(m);
-        FUZZ_CHECK(legal == listed(m), "%s: is_legal_move32(%08x) is %d against the legal list", before.sfen.c_str(),
+        FUZZ_CHECK(legal == listed(m), "%s: is_legal_move32(%08x) is %d against the legal list", before.sfen().c_str(),
                    unsigned(m), legal);
-        FUZZ_CHECK(legal || !must_accept, "%s: generated move %08x is not legal", before.sfen.c_str(), unsigned(m));
+        FUZZ_CHECK(legal || !must_accept, "%s: generated move %08x is not legal", before.sfen().c_str(), unsigned(m));
         Move32 applied = m;
         bool check = legal && pos.gives_check(pos.move32_from_move(move16(m)));
         if (!pos.apply_if_legal(applied)) {
-            FUZZ_CHECK(!legal, "%s: legal %08x refused", before.sfen.c_str(), unsigned(m));
+            FUZZ_CHECK(!legal, "%s: legal %08x refused", before.sfen().c_str(), unsigned(m));
             check_unchanged(before, pos, "a rejected push");
             return;
         }
-        FUZZ_CHECK(legal, "%s: illegal %08x applied", before.sfen.c_str(), unsigned(m));
-        FUZZ_CHECK(pos.pos_is_ok(), "%s: derived data out of step after %08x", before.sfen.c_str(), unsigned(m));
-        FUZZ_CHECK(pos.in_check() == check, "%s: gives_check(%08x) is %d", before.sfen.c_str(), unsigned(m), check);
+        FUZZ_CHECK(legal, "%s: illegal %08x applied", before.sfen().c_str(), unsigned(m));
+        FUZZ_CHECK(pos.pos_is_ok(), "%s: derived data out of step after %08x", before.sfen().c_str(), unsigned(m));
+        FUZZ_CHECK(pos.in_check() == check, "%s: gives_check(%08x) is %d", before.sfen().c_str(), unsigned(m), check);
         FUZZ_CHECK(move16(applied) == move16(m) && piece_after(applied) != NO_PIECE, "%08x applied as %08x",
                    unsigned(m), unsigned(applied));
         FUZZ_CHECK(pos.last_move() == applied && pos.state_top() == before.state_top + 1,
