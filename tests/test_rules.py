@@ -203,6 +203,22 @@ def test_hand_count_limits(piece_type, index, limit, color):
 
 
 @pytest.mark.parametrize(
+    "sfen, capture, index, count",
+    [
+        ("4k4/9/9/9/9/9/9/9/3lK4 b 7L 1", "5i6i", 1, 8),
+        ("4k4/9/9/9/9/9/9/9/3bK4 b 3B 1", "5i6i", 4, 4),
+        ("4k4/9/9/9/9/9/9/9/3pK4 b 31P 1", "5i6i", 0, 32),
+    ],
+)
+def test_a_capture_into_a_full_hand_field_is_reported(sfen, capture, index, count):
+    board = Board(sfen)
+    board.push_usi(capture)
+    (issue,) = board.validate_all().issues
+    assert issue.message == f"invalid hand count for HandPiece({index}): {count}"
+    assert not board.is_valid()
+
+
+@pytest.mark.parametrize(
     "square, piece, piece_type",
     [
         pytest.param("3a", "P", PieceType.PAWN, id="black-pawn-a"),

@@ -25,6 +25,13 @@ constexpr std::array<HandLimit, 7> HAND_LIMITS = {{
     {PAWN, 18}, {LANCE, 4}, {KNIGHT, 4}, {SILVER, 4}, {GOLD, 4}, {BISHOP, 2}, {ROOK, 2},
 }};
 
+// A capture into a full field carries into the gap bit above it; counting
+// that bit too reports such a hand instead of reading it as nearly empty.
+uint32_t count_with_carry(Hand h, PieceType pt) {
+    unsigned i = pt - 1;
+    return (h.value >> detail::HAND_SHIFT[i]) & (detail::HAND_MASK[i] << 1 | 1);
+}
+
 // Whether a piece of this color and type on this rank could never move again.
 constexpr bool is_dead_placement(Color c, PieceType pt, int rank) {
     int depth = c == BLACK ? rank : 8 - rank;  // ranks from the far edge
@@ -55,7 +62,7 @@ void scan(const Piece* board, const Hand* hands, bool report_missing_king, bool 
         }
     for (Color c : {BLACK, WHITE})
         for (HandLimit l : HAND_LIMITS) {
-            uint32_t n = hands[c].count(l.type);
+            uint32_t n = count_with_carry(hands[c], l.type);
             if (n > l.max) out.push(ValidationIssue::invalid_hand_count(l.type, n));
             if (done()) return;
         }
