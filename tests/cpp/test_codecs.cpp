@@ -8,16 +8,11 @@
 #include "board/position/packed_sfen.h"
 #include "board/position/parser.h"
 #include "check.h"
+#include "positions.h"
 
 using namespace zelkor;
 
 namespace {
-
-Position load(std::string_view sfen) {
-    Position pos;
-    CHECK(!pos.set_sfen(sfen));
-    return pos;
-}
 
 std::string sfen_without_ply(const Position& pos) {
     return generate_sfen(pos.board(), pos.hands(), pos.side_to_move(), std::nullopt);

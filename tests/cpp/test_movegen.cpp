@@ -9,17 +9,12 @@
 #include "board/movegen/generate.h"
 #include "board/position/parser.h"
 #include "check.h"
+#include "positions.h"
 #include "reference.h"
 
 using namespace zelkor;
 
 namespace {
-
-Position load(std::string_view sfen) {
-    Position pos;
-    CHECK(!pos.set_sfen(sfen));
-    return pos;
-}
 
 std::string joined(const MoveList& list) {
     std::string s;

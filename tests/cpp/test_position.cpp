@@ -6,17 +6,11 @@
 #include "board/movegen/generate.h"
 #include "board/position/parser.h"
 #include "check.h"
+#include "positions.h"
 
 using namespace zelkor;
 
 namespace {
-
-Position load(std::string_view sfen) {
-    Position pos;
-    auto e = pos.set_sfen(sfen);
-    CHECK(!e);
-    return pos;
-}
 
 Move32 usi(const Position& pos, std::string_view text) { return pos.move32_from_move(*move_from_usi(text)); }
 
