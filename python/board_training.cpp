@@ -128,9 +128,7 @@ std::optional<int8_t> hcpe_result(PyObject* o) {
         Py_ssize_t len;
         const char* s = PyUnicode_AsUTF8AndSize(o, &len);
         if (!s) return std::nullopt;
-        std::string name(s, size_t(len));
-        for (char& c : name)
-            if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        std::string name = ascii_upper(std::string_view(s, size_t(len)));
         if (name == "BLACK_WIN") return HCPE_BLACK_WIN;
         if (name == "WHITE_WIN") return HCPE_WHITE_WIN;
         if (name == "DRAW") return HCPE_DRAW;

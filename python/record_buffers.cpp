@@ -234,10 +234,11 @@ bool write_position_bytes(PyObject* out, const uint8_t* bytes, const PositionBuf
 }
 
 bool read_position_bytes(PyObject* in, const PositionBuffer& kind, uint8_t* bytes) {
+    Read r = read_bytes_from(in, bytes);
+    if (r == Read::OK) return true;
     PyObject* key = interned(kind.key);
     Ref zero(PyLong_FromLong(0));
     if (!key || !zero) return false;
-    Read r = read_bytes_from(in, bytes);
     if (r == Read::NOT_BYTES) r = read_item_bytes(in, key, bytes);
     if (r == Read::NOT_BYTES) {
         Ref first(PyObject_GetItem(in, zero.get()));
