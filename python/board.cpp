@@ -629,12 +629,7 @@ PyType_Slot Board_slots[] = {
 
 const Position* read_board(PyObject* board) {
     BoardObject* b = as_board(board);
-    if (!check_thread(b)) return nullptr;
-    if (b->borrow < 0) {
-        PyErr_SetString(PyExc_RuntimeError, "Already mutably borrowed");
-        return nullptr;
-    }
-    return b->pos;
+    return may_access<false>(b) ? b->pos : nullptr;
 }
 
 PyObject* new_board(Position&& pos) {

@@ -26,14 +26,21 @@ inline bool check_thread(BoardObject* b) {
 
 // Thread and borrow checks of one call; Mut for calls that change the board.
 template <bool Mut>
+inline bool may_access(BoardObject* b) {
+    if (!check_thread(b)) return false;
+    if (Mut ? b->borrow != 0 : b->borrow < 0) {
+        PyErr_SetString(PyExc_RuntimeError, Mut ? "Already borrowed" : "Already mutably borrowed");
+        return false;
+    }
+    return true;
+}
+
+// The checks, and the borrow held for the length of the call.
+template <bool Mut>
 class Access {
 public:
     explicit Access(PyObject* self) : b_(as_board(self)) {
-        if (!check_thread(b_)) return;
-        if (Mut ? b_->borrow != 0 : b_->borrow < 0) {
-            PyErr_SetString(PyExc_RuntimeError, Mut ? "Already borrowed" : "Already mutably borrowed");
-            return;
-        }
+        if (!may_access<Mut>(b_)) return;
         b_->borrow += Mut ? -1 : 1;
         ok_ = true;
     }
