@@ -183,8 +183,7 @@ std::optional<UsiPositionError> parse_usi_position_inner(std::string_view text, 
         if (!m) return usi_error(K::UNREADABLE_MOVE, tokens[i], text);
         Move32 m32 = out.move32_from_move(*m);
         if (!is_valid_board_move(m32)) return usi_error(K::INVALID_MOVE_VALUE, tokens[i], text);
-        if (!out.is_legal_move32(m32)) return usi_error(K::ILLEGAL_MOVE, tokens[i], text);
-        out.apply_move32(m32);
+        if (!out.apply_if_legal(m32)) return usi_error(K::ILLEGAL_MOVE, tokens[i], text);
     }
     return std::nullopt;
 }
