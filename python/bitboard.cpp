@@ -1,97 +1,63 @@
 // Bitboard: a set of squares, exposed for inspection and light editing.
 #include <string>
 
-#include "objects.h"
+#include "binding.h"
 #include "types/bitboard.h"
 
 namespace zelkor::py {
 
-PyObject* new_bitboard(uint64_t low, uint64_t high) { return box_mut<Bitboard>(state.Bitboard, Bitboard(low, high)); }
-
 namespace {
 
-Bitboard& self_bb(PyObject* self) { return unbox_mut<Bitboard>(self); }
-PyObject* new_bb(Bitboard b) { return new_bitboard(b.low(), b.high()); }
-
 // NONE has no bit in a canonical set.
-bool board_square_arg(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                      Square& out) {
-    uint8_t s = 0;
-    if (!parse(sig, args, nargs, kwnames, value_arg(state.Square, s))) return false;
-    if (!check_board_square(s)) return false;
-    out = Square(s);
-    return true;
+bool check_board_square(Square s) {
+    if (s < SQUARE_NB) return true;
+    PyErr_SetString(PyExc_ValueError, "square must be on board");
+    return false;
 }
 
-PyObject* Bitboard_new(PyTypeObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Bitboard.__new__", {}, 0};
-    if (!parse(sig, args, nargs, kwnames)) return nullptr;
-    return new_bb(EMPTY_BB);
-}
+PyObject* Bitboard_new() { return box(EMPTY_BB); }
+PyObject* empty() { return box(EMPTY_BB); }
+PyObject* all() { return box(ALL_BB); }
 
-PyObject* Bitboard_from_parts(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Bitboard.from_parts", {"low", "high"}, 2};
-    uint64_t low = 0, high = 0;
-    if (!parse(sig, args, nargs, kwnames, int_arg(low), int_arg(high))) return nullptr;
-    return new_bb(Bitboard::from_parts(low, high));
-}
+Bitboard from_parts(uint64_t low, uint64_t high) { return Bitboard::from_parts(low, high); }
 
-PyObject* Bitboard_from_square(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Bitboard.from_square", {"square"}, 1};
-    Square s;
-    if (!board_square_arg(sig, args, nargs, kwnames, s)) return nullptr;
-    return new_bb(square_bb(s));
-}
+PyObject* from_square(Square s) { return check_board_square(s) ? box(square_bb(s)) : nullptr; }
 
-PyObject* packed_int(Bitboard b) {
+// The 81 bits as one number: square i is bit i.
+PyObject* packed_int(const Bitboard& b) {
     uint64_t lo, hi;
     b.packed(lo, hi);
-    Ref low(integer(lo)), high(integer(hi)), shift(PyLong_FromLong(64));
+    Ref low(to_python(lo)), high(to_python(hi)), shift(PyLong_FromLong(64));
     if (!low || !high || !shift) return nullptr;
     Ref shifted(PyNumber_Lshift(high.get(), shift.get()));
     return shifted ? PyNumber_Or(shifted.get(), low.get()) : nullptr;
 }
 
-PyObject* Bitboard_parts(PyObject* self, void*) {
-    Bitboard b = self_bb(self);
+PyObject* parts(const Bitboard& b) {
     return Py_BuildValue("(KK)", (unsigned long long)b.low(), (unsigned long long)b.high());
 }
-PyObject* Bitboard_packed(PyObject* self, void*) { return packed_int(self_bb(self)); }
-PyObject* Bitboard_int(PyObject* self) { return packed_int(self_bb(self)); }
-PyObject* Bitboard_is_empty(PyObject* self, PyObject*) { return boolean(self_bb(self).is_empty()); }
-PyObject* Bitboard_count(PyObject* self, PyObject*) { return integer(uint64_t(self_bb(self).count())); }
+bool is_empty(const Bitboard& b) { return b.is_empty(); }
+uint64_t count(const Bitboard& b) { return uint64_t(b.count()); }
 
-PyObject* Bitboard_test(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Bitboard.test", {"square"}, 1};
-    Square s;
-    if (!board_square_arg(sig, args, nargs, kwnames, s)) return nullptr;
-    return boolean(self_bb(self).test(s));
-}
+PyObject* test(const Bitboard& b, Square s) { return check_board_square(s) ? to_python(b.test(s)) : nullptr; }
 
 template <bool Set>
-PyObject* Bitboard_assign(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{Set ? "Bitboard.set" : "Bitboard.clear", {"square"}, 1};
-    Square s;
-    if (!board_square_arg(sig, args, nargs, kwnames, s)) return nullptr;
-    MutBorrow guard(borrow_flag<Bitboard>(self));
-    if (!guard) return nullptr;
-    if (Set) self_bb(self).set(s);
-    else self_bb(self).clear(s);
+PyObject* assign(Bitboard& b, Square s) {
+    if (!check_board_square(s)) return nullptr;
+    if (Set) b.set(s);
+    else b.clear(s);
     return none();
 }
 
-PyObject* Bitboard_pop_lsb(PyObject* self, PyObject*) {
-    MutBorrow guard(borrow_flag<Bitboard>(self));
-    if (!guard) return nullptr;
-    Bitboard& b = self_bb(self);
-    if (b.is_empty()) return none();
-    return new_square(b.pop_lsb());
+std::optional<Square> pop_lsb(Bitboard& b) {
+    if (b.is_empty()) return std::nullopt;
+    return b.pop_lsb();
 }
 
-PyObject* Bitboard_flip_side(PyObject* self, PyObject*) { return new_bb(self_bb(self).flip_side()); }
-PyObject* Bitboard_mirror_file(PyObject* self, PyObject*) { return new_bb(self_bb(self).mirror_file()); }
+Bitboard flip(const Bitboard& b) { return b.flip_side(); }
+Bitboard mirror(const Bitboard& b) { return b.mirror_file(); }
 
-std::string packed_hex(Bitboard b) {
+std::string packed_hex(const Bitboard& b) {
     uint64_t lo, hi;
     b.packed(lo, hi);
     char buf[48];
@@ -100,11 +66,10 @@ std::string packed_hex(Bitboard b) {
     return std::string(buf, size_t(n));
 }
 
-PyObject* Bitboard_repr(PyObject* self) { return wrapped_text("Bitboard", packed_hex(self_bb(self))); }
+std::string Bitboard_repr(const Bitboard& b) { return "Bitboard(" + packed_hex(b) + ")"; }
 
 // Rank i on top, file 9 on the left of each line.
-PyObject* Bitboard_str(PyObject* self) {
-    const Bitboard& b = self_bb(self);
+std::string Bitboard_str(const Bitboard& b) {
     std::string s = "Bitboard(\n";
     for (int rank = RANK_I; rank >= RANK_A; --rank) {
         s += "  ";
@@ -112,47 +77,50 @@ PyObject* Bitboard_str(PyObject* self) {
         s += '\n';
     }
     s += ')';
-    return text(s);
+    return s;
 }
 
+using Methods = ClassMethods<Bitboard>;
+
 PyMethodDef Bitboard_methods[] = {
-    ZK_CLASSMETHOD("from_parts", Bitboard_from_parts, "from_parts($cls, low, high)"),
-    ZK_CLASSMETHOD("from_square", Bitboard_from_square, "from_square($cls, square)"),
-    ZK_NOARGS("is_empty", Bitboard_is_empty, "is_empty($self)"),
-    ZK_NOARGS("count", Bitboard_count, "count($self)"),
-    ZK_METHOD("test", Bitboard_test, "test($self, square)"),
-    ZK_METHOD("set", Bitboard_assign<true>, "set($self, square)"),
-    ZK_METHOD("clear", Bitboard_assign<false>, "clear($self, square)"),
-    ZK_NOARGS("pop_lsb", Bitboard_pop_lsb, "pop_lsb($self)"),
-    ZK_NOARGS("flip_side", Bitboard_flip_side, "flip_side($self)"),
-    ZK_NOARGS("mirror_file", Bitboard_mirror_file, "mirror_file($self)"),
+    Methods::classmethod<"from_parts($cls, low, high)", from_parts>(),
+    Methods::classmethod<"from_square($cls, square)", from_square>(),
+    Methods::method<"is_empty($self)", is_empty>(),
+    Methods::method<"count($self)", count>(),
+    Methods::method<"test($self, square)", test>(),
+    Methods::method<"set($self, square)", assign<true>>(),
+    Methods::method<"clear($self, square)", assign<false>>(),
+    Methods::method<"pop_lsb($self)", pop_lsb>(),
+    Methods::method<"flip_side($self)", flip>(),
+    Methods::method<"mirror_file($self)", mirror>(),
     {},
 };
 
 PyGetSetDef Bitboard_getset[] = {
-    {"parts", Bitboard_parts, nullptr, nullptr, nullptr},
-    {"packed", Bitboard_packed, nullptr, nullptr, nullptr},
+    Methods::getter<"parts", parts>(),
+    Methods::getter<"packed", packed_int>(),
     {},
 };
 
 PyType_Slot Bitboard_slots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(tp_new<Bitboard_new>)},
-    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_object<BoxedMut<Bitboard>>)},
-    {Py_tp_methods, Bitboard_methods},
-    {Py_tp_getset, Bitboard_getset},
-    {Py_tp_str, reinterpret_cast<void*>(Bitboard_str)},
-    {Py_tp_repr, reinterpret_cast<void*>(Bitboard_repr)},
-    {Py_nb_int, reinterpret_cast<void*>(Bitboard_int)},
+    slot<Py_tp_str, Bitboard_str>(),
+    slot<Py_tp_repr, Bitboard_repr>(),
+    slot<Py_nb_int, packed_int>(),
     {},
 };
 
 }  // namespace
 
-bool register_bitboard(PyObject* module) {
-    state.Bitboard = make_type(
-        {"zelkor.Bitboard", "Bitboard()\n--\n\n", sizeof(BoxedMut<Bitboard>), Bitboard_slots, tp_vectorcall<Bitboard_new>});
-    return state.Bitboard && add_class_attr(state.Bitboard, "EMPTY", new_bb(EMPTY_BB)) &&
-           add_class_attr(state.Bitboard, "ALL", new_bb(ALL_BB)) && add_type(module, state.Bitboard);
+bool register_Bitboard(PyObject* module) {
+    return add_class<Bitboard>(module, {.name = "Bitboard",
+                                       .constructor = Methods::constructor<"Bitboard()", Bitboard_new>(),
+                                       .methods = Bitboard_methods,
+                                       .getset = Bitboard_getset,
+                                       .slots = Bitboard_slots,
+                                       .attributes = [](PyTypeObject* t) {
+                                           return add_fresh_class_attr(t, "EMPTY", empty) &&
+                                                  add_fresh_class_attr(t, "ALL", all);
+                                       }});
 }
 
 }  // namespace zelkor::py

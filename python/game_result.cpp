@@ -1,119 +1,84 @@
-// GameResult and the result argument shared by every method that takes one.
+// GameResult: how a game ended.
 #include <string>
 
-#include "objects.h"
+#include "binding.h"
 #include "records/game_result.h"
 
 namespace zelkor::py {
 
-PyObject* new_game_result(uint8_t r) { return box<uint8_t>(state.GameResult, r); }
-
-std::optional<uint8_t> parse_result_arg(PyObject* o) {
-    if (PyObject_TypeCheck(o, state.GameResult)) return unbox<uint8_t>(o);
-    if (PyLong_Check(o)) {
-        int overflow;
-        long long v = PyLong_AsLongLongAndOverflow(o, &overflow);
-        if (v == -1 && PyErr_Occurred()) return std::nullopt;
-        if (!overflow && v >= 0 && v <= 0xFF) {
-            if (auto r = game_result_from_value(uint32_t(v))) return uint8_t(*r);
-            value_error("invalid GameResult value");
-            return std::nullopt;
-        }
-    } else if (PyUnicode_Check(o)) {
-        Py_ssize_t len;
-        const char* s = PyUnicode_AsUTF8AndSize(o, &len);
-        if (!s) return std::nullopt;
-        std::string_view name(s, size_t(len));
-        if (auto r = game_result_from_str(name)) return uint8_t(*r);
-        value_error("invalid GameResult name: " + std::string(name));
-        return std::nullopt;
-    }
-    type_error("result must be GameResult, int, or str");
-    return std::nullopt;
-}
-
 namespace {
 
-GameResult self_value(PyObject* self) { return GameResult(unbox<uint8_t>(self)); }
-
-PyObject* GameResult_new(PyTypeObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"GameResult.__new__", {"value"}, 1};
-    uint8_t v = 0;
-    if (!parse(sig, args, nargs, kwnames, int_arg(v))) return nullptr;
-    if (!game_result_from_value(v)) return value_error("invalid GameResult value");
-    return new_game_result(v);
+PyObject* GameResult_new(uint8_t v) {
+    auto r = game_result_from_value(v);
+    return r ? box(*r) : raise_value_error("invalid GameResult value");
 }
 
-PyObject* GameResult_from_str(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"GameResult.from_str", {"name"}, 1};
-    std::string_view name;
-    if (!parse(sig, args, nargs, kwnames, str_arg(name))) return nullptr;
+PyObject* from_str(std::string_view name) {
     auto r = game_result_from_str(name);
-    return r ? new_game_result(uint8_t(*r)) : value_error("invalid GameResult name: " + std::string(name));
+    return r ? box(*r) : raise_value_error("invalid GameResult name: " + std::string(name));
 }
 
 template <bool (*Predicate)(GameResult)>
-PyObject* GameResult_is(PyObject* self, PyObject*) { return boolean(Predicate(self_value(self))); }
+bool is(GameResult r) { return Predicate(r); }
 
-PyObject* GameResult_name(PyObject* self, void*) { return text(game_result_name(self_value(self))); }
-PyObject* GameResult_str(PyObject* self) { return text(game_result_name(self_value(self))); }
-PyObject* GameResult_repr(PyObject* self) {
-    return text("GameResult." + std::string(game_result_name(self_value(self))));
+std::string_view name(GameResult r) { return game_result_name(r); }
+uint8_t value(GameResult r) { return uint8_t(r); }
+std::string repr(GameResult r) { return "GameResult." + std::string(game_result_name(r)); }
+
+// A new dict each time, so that no caller can change the members for others.
+PyObject* members() {
+    Ref dict(PyDict_New());
+    if (!dict) return nullptr;
+    for (const auto& e : GAME_RESULTS) {
+        Ref member(box(e.result));
+        std::string key(e.name);
+        if (!member || PyDict_SetItemString(dict.get(), key.c_str(), member.get()) < 0) return nullptr;
+    }
+    return dict.release();
 }
 
-// Another GameResult compares by value; an int may be any unsigned 32-bit
-// number, so 256 and above simply differ.
-PyObject* GameResult_compare(PyObject* self, PyObject* other, int op) {
-    int bits = PyObject_TypeCheck(other, state.GameResult) ? 8 : 32;
-    return compare_value(self, other, op, state.GameResult, unbox<uint8_t>(self), false, bits, CLASS_ONLY);
+bool attributes(PyTypeObject* type) {
+    for (const auto& e : GAME_RESULTS)
+        if (!add_class_attr(type, std::string(e.name).c_str(), box(e.result))) return false;
+    return add_fresh_class_attr(type, "__members__", members);
 }
+
+using Methods = ClassMethods<GameResult>;
 
 PyMethodDef GameResult_methods[] = {
-    ZK_CLASSMETHOD("from_str", GameResult_from_str, "from_str($cls, name)"),
-    ZK_NOARGS("is_black_win", GameResult_is<is_black_win>, "is_black_win($self)"),
-    ZK_NOARGS("is_white_win", GameResult_is<is_white_win>, "is_white_win($self)"),
-    ZK_NOARGS("is_win", GameResult_is<is_win>, "is_win($self)"),
-    ZK_NOARGS("is_draw", GameResult_is<is_draw>, "is_draw($self)"),
-    ZK_NOARGS("is_win_by_declaration", GameResult_is<is_win_by_declaration>, "is_win_by_declaration($self)"),
+    Methods::classmethod<"from_str($cls, name)", from_str>(),
+    Methods::method<"is_black_win($self)", is<is_black_win>>(),
+    Methods::method<"is_white_win($self)", is<is_white_win>>(),
+    Methods::method<"is_win($self)", is<is_win>>(),
+    Methods::method<"is_draw($self)", is<is_draw>>(),
+    Methods::method<"is_win_by_declaration($self)", is<is_win_by_declaration>>(),
     {},
 };
 
 PyGetSetDef GameResult_getset[] = {
-    {"value", value_getter<uint8_t>, nullptr, nullptr, nullptr},
-    {"name", GameResult_name, nullptr, nullptr, nullptr},
+    Methods::getter<"value", value>(),
+    Methods::getter<"name", name>(),
     {},
 };
 
 PyType_Slot GameResult_slots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(tp_new<GameResult_new>)},
-    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_object<Boxed<uint8_t>>)},
-    {Py_tp_methods, GameResult_methods},
-    {Py_tp_getset, GameResult_getset},
-    {Py_tp_str, reinterpret_cast<void*>(GameResult_str)},
-    {Py_tp_repr, reinterpret_cast<void*>(GameResult_repr)},
-    {Py_tp_hash, reinterpret_cast<void*>(hash_slot<uint8_t>)},
-    {Py_nb_int, reinterpret_cast<void*>(int_slot<uint8_t>)},
-    {Py_tp_richcompare, reinterpret_cast<void*>(GameResult_compare)},
+    slot<Py_tp_str, name>(),
+    slot<Py_tp_repr, repr>(),
     {},
 };
 
+// An int operand may be any unsigned 32-bit number, so 256 and above simply differ.
+constexpr Family RESULT = value_family(32, false, OrderMessage::CLASS_ONLY);
+
 }  // namespace
 
-bool register_game_result(PyObject* module) {
-    state.GameResult = make_type({"zelkor.GameResult", "GameResult(value)\n--\n\n", sizeof(Boxed<uint8_t>),
-                                  GameResult_slots, tp_vectorcall<GameResult_new>});
-    if (!state.GameResult) return false;
-    Ref members(PyDict_New());
-    if (!members) return false;
-    for (const auto& e : GAME_RESULTS) {
-        std::string name(e.name);
-        Ref member(new_game_result(uint8_t(e.result)));
-        if (!member || PyDict_SetItemString(members.get(), name.c_str(), member.get()) < 0 ||
-            !add_class_attr(state.GameResult, name.c_str(), member.release()))
-            return false;
-    }
-    if (!add_class_attr(state.GameResult, "__members__", members.release())) return false;
-    return add_type(module, state.GameResult);
+bool register_GameResult(PyObject* module) {
+    return add_class<GameResult, RESULT>(module, {.name = "GameResult",
+                                                 .constructor = Methods::constructor<"GameResult(value)", GameResult_new>(),
+                                                 .methods = GameResult_methods,
+                                                 .getset = GameResult_getset,
+                                                 .slots = GameResult_slots,
+                                                 .attributes = attributes});
 }
 
 }  // namespace zelkor::py

@@ -1,48 +1,56 @@
-// Module entry: the registration table, in the order of __all__.
-#include "objects.h"
+// Module entry: the registration table, in the order of __all__. A class
+// file defines `bool register_<Name>(PyObject* module)`; adding a class is
+// one line here.
+#include "binding.h"
+
+#define ZELKOR_REGISTRATION(X) \
+    X(Color)                   \
+    X(PieceType)               \
+    X(Piece)                   \
+    X(Square)                  \
+    X(Bitboard)                \
+    X(Hand)                    \
+    X(MoveType)                \
+    X(RepetitionState)         \
+    X(Svg)                     \
+    X(ValidationIssue)         \
+    X(ValidationReport)        \
+    X(PositionState)           \
+    X(Board)                   \
+    X(Move)                    \
+    X(AperyMove)               \
+    X(Move32)                  \
+    X(AperyMove32)             \
+    X(GameResult)              \
+    X(label_constants)         \
+    X(parse_usi_position)      \
+    X(normalize_usi_position)  \
+    X(to_move)                 \
+    X(label_functions)         \
+    X(dtype)
 
 namespace zelkor::py {
+
+#define ZELKOR_DECLARE(name) bool register_##name(PyObject* module);
+ZELKOR_REGISTRATION(ZELKOR_DECLARE)
+#undef ZELKOR_DECLARE
+
 namespace {
 
 using Register = bool (*)(PyObject*);
 
-constexpr Register REGISTRATION[] = {
-    register_color,
-    register_piece_type,
-    register_piece,
-    register_square,
-    register_bitboard,
-    register_hand,
-    register_move_type,
-    register_repetition_state,
-    register_svg,
-    register_validation_issue,
-    register_validation_report,
-    register_position_state,
-    register_board,
-    register_move,
-    register_apery_move,
-    register_move32,
-    register_apery_move32,
-    register_game_result,
-    register_label_constants,
-    register_parse_usi_position,
-    register_normalize_usi_position,
-    register_to_move,
-    register_label_functions,
-    register_dtype,
-};
-
-PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_zelkor", nullptr, -1, nullptr, nullptr, nullptr, nullptr, nullptr};
+#define ZELKOR_ENTRY(name) register_##name,
+constexpr Register REGISTRATION[] = {ZELKOR_REGISTRATION(ZELKOR_ENTRY)};
+#undef ZELKOR_ENTRY
 
 // The module supports one interpreter: its type objects and tables are
-// process-wide.
+// process-wide. Multi-phase initialisation makes every interpreter come
+// here, so a second one can be refused; within the first, every import
+// gets the one module object.
 PyObject* the_module = nullptr;
 PyInterpreterState* the_interpreter = nullptr;
 
-}  // namespace
-
-PyObject* init_module() {
+PyObject* create_module(PyObject* spec, PyModuleDef*) {
     PyInterpreterState* interp = PyInterpreterState_Get();
     if (the_module) {
         if (interp != the_interpreter) {
@@ -51,7 +59,9 @@ PyObject* init_module() {
         }
         return Py_NewRef(the_module);
     }
-    Ref module(PyModule_Create(&module_def));
+    Ref name(PyObject_GetAttrString(spec, "name"));
+    if (!name) return nullptr;
+    Ref module(PyModule_NewObject(name.get()));
     if (!module) return nullptr;
     for (Register r : REGISTRATION)
         if (!r(module.get())) return nullptr;
@@ -60,6 +70,19 @@ PyObject* init_module() {
     return module.release();
 }
 
+PyModuleDef_Slot module_slots[] = {
+    {Py_mod_create, reinterpret_cast<void*>(create_module)},
+#if PY_VERSION_HEX >= 0x030C0000
+    {Py_mod_multiple_interpreters, Py_MOD_MULTIPLE_INTERPRETERS_NOT_SUPPORTED},
+#endif
+    {0, nullptr},
+};
+
+PyModuleDef module_def = {PyModuleDef_HEAD_INIT, "_zelkor", nullptr, 0, nullptr, module_slots,
+                          nullptr, nullptr, nullptr};
+
+}  // namespace
+
 }  // namespace zelkor::py
 
-PyMODINIT_FUNC PyInit__zelkor() { return zelkor::py::init_module(); }
+PyMODINIT_FUNC PyInit__zelkor() { return PyModuleDef_Init(&zelkor::py::module_def); }

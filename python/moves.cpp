@@ -1,159 +1,130 @@
 // Move, Move32, MoveType and to_move.
 #include <string>
 
-#include "objects.h"
+#include "binding.h"
+#include "board/position/position.h"
 #include "types/apery_move.h"
 #include "types/moves.h"
 
 namespace zelkor::py {
 
-PyObject* new_move(uint16_t m) { return box<uint16_t>(state.Move, m); }
-PyObject* new_move32(uint32_t m) { return box<uint32_t>(state.Move32, m); }
-PyObject* new_move_type(uint8_t t) { return box<uint8_t>(state.MoveType, t); }
-
 namespace {
 
 // Both move classes answer the same questions about their low 16 bits.
-template <class T>
-uint16_t low16(PyObject* self) { return uint16_t(unbox<T>(self)); }
+template <class M>
+Move low16(M m) { return Move(uint16_t(m)); }
 
-template <class T> PyObject* M_to_usi(PyObject* self, PyObject*) { return text(move_to_usi(low16<T>(self)).view()); }
-template <class T> PyObject* M_str(PyObject* self) { return text(move_to_usi(low16<T>(self)).view()); }
-template <class T> PyObject* M_is_drop(PyObject* self, PyObject*) { return boolean(is_drop(low16<T>(self))); }
-template <class T> PyObject* M_is_promotion(PyObject* self, PyObject*) { return boolean(is_promotion(low16<T>(self))); }
-template <class T> PyObject* M_is_normal(PyObject* self, PyObject*) { return boolean(is_valid_board_move(low16<T>(self))); }
-template <class T> PyObject* M_to_sq(PyObject* self, void*) { return new_square(to_sq(low16<T>(self))); }
-template <class T> PyObject* M_from_sq(PyObject* self, void*) { return new_square(from_sq(low16<T>(self))); }
-template <class T> PyObject* M_dropped_piece_type(PyObject* self, void*) {
-    uint16_t m = low16<T>(self);
-    return is_drop(m) ? new_piece_type(drop_type(m)) : none();
+template <class M> std::string usi(M m) { return std::string(move_to_usi(low16(m)).view()); }
+template <class M> bool M_is_drop(M m) { return is_drop(m); }
+template <class M> bool M_is_promotion(M m) { return is_promotion(m); }
+template <class M> bool M_is_normal(M m) { return is_valid_board_move(m); }
+template <class M> Square M_to_sq(M m) { return to_sq(m); }
+template <class M> Square M_from_sq(M m) { return from_sq(m); }
+template <class M> std::optional<PieceType> M_dropped_piece_type(M m) {
+    return is_drop(m) ? std::optional(drop_type(m)) : std::nullopt;
 }
-template <class T> PyObject* M_move_type(PyObject* self, void*) {
-    return new_move_type(uint8_t(move_type(low16<T>(self))));
-}
+template <class M> MoveType M_move_type(M m) { return move_type(m); }
+template <class M> uint64_t M_value(M m) { return m; }
 
 // ---------------------------------------------------------------------------
 // Move
 
-PyObject* Move_new(PyTypeObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Move.__new__", {"value"}, 1};
-    uint16_t v = 0;
-    if (!parse(sig, args, nargs, kwnames, int_arg(v))) return nullptr;
-    return new_move(v);
+Move Move_new(uint16_t v) { return Move(v); }
+
+PyObject* Move_from_usi(std::string_view text) {
+    auto m = move_from_usi(text);
+    return m ? box(*m) : raise_value_error("invalid USI move");
 }
 
-PyObject* Move_from_usi(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Move.from_usi", {"usi"}, 1};
-    std::string_view usi;
-    if (!parse(sig, args, nargs, kwnames, str_arg(usi))) return nullptr;
-    auto m = move_from_usi(usi);
-    return m ? new_move(*m) : value_error("invalid USI move");
-}
+std::string Move_repr(Move m) { return "Move(" + usi(m) + ")"; }
+AperyMove Move_to_apery(Move m) { return to_apery(m); }
 
-PyObject* Move_repr(PyObject* self) { return wrapped_text("Move", move_to_usi(low16<uint16_t>(self)).view()); }
-
-PyObject* Move_to_apery(PyObject* self, PyObject*) { return new_apery_move(to_apery(low16<uint16_t>(self))); }
+using MoveMethods = ClassMethods<Move>;
 
 PyMethodDef Move_methods[] = {
-    ZK_CLASSMETHOD("from_usi", Move_from_usi, "from_usi($cls, usi)"),
-    ZK_NOARGS("to_usi", M_to_usi<uint16_t>, "to_usi($self)"),
-    ZK_NOARGS("is_drop", M_is_drop<uint16_t>, "is_drop($self)"),
-    ZK_NOARGS("is_promotion", M_is_promotion<uint16_t>, "is_promotion($self)"),
-    ZK_NOARGS("is_normal", M_is_normal<uint16_t>, "is_normal($self)"),
-    ZK_NOARGS("to_apery", Move_to_apery, "to_apery($self)"),
+    MoveMethods::classmethod<"from_usi($cls, usi)", Move_from_usi>(),
+    MoveMethods::method<"to_usi($self)", usi<Move>>(),
+    MoveMethods::method<"is_drop($self)", M_is_drop<Move>>(),
+    MoveMethods::method<"is_promotion($self)", M_is_promotion<Move>>(),
+    MoveMethods::method<"is_normal($self)", M_is_normal<Move>>(),
+    MoveMethods::method<"to_apery($self)", Move_to_apery>(),
     {},
 };
 
 PyGetSetDef Move_getset[] = {
-    {"to_sq", M_to_sq<uint16_t>, nullptr, nullptr, nullptr},
-    {"from_sq", M_from_sq<uint16_t>, nullptr, nullptr, nullptr},
-    {"dropped_piece_type", M_dropped_piece_type<uint16_t>, nullptr, nullptr, nullptr},
-    {"move_type", M_move_type<uint16_t>, nullptr, nullptr, nullptr},
-    {"value", value_getter<uint16_t>, nullptr, nullptr, nullptr},
+    MoveMethods::getter<"to_sq", M_to_sq<Move>>(),
+    MoveMethods::getter<"from_sq", M_from_sq<Move>>(),
+    MoveMethods::getter<"dropped_piece_type", M_dropped_piece_type<Move>>(),
+    MoveMethods::getter<"move_type", M_move_type<Move>>(),
+    MoveMethods::getter<"value", M_value<Move>>(),
     {},
 };
 
 PyType_Slot Move_slots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(tp_new<Move_new>)},
-    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_object<Boxed<uint16_t>>)},
-    {Py_tp_methods, Move_methods},
-    {Py_tp_getset, Move_getset},
-    {Py_tp_str, reinterpret_cast<void*>(M_str<uint16_t>)},
-    {Py_tp_repr, reinterpret_cast<void*>(Move_repr)},
-    {Py_tp_hash, reinterpret_cast<void*>(hash_slot<uint16_t>)},
-    {Py_nb_int, reinterpret_cast<void*>(int_slot<uint16_t>)},
-    {Py_tp_richcompare, reinterpret_cast<void*>(compare_slot<uint16_t, &State::Move, false, &CLASS_ONLY>)},
+    slot<Py_tp_str, usi<Move>>(),
+    slot<Py_tp_repr, Move_repr>(),
     {},
 };
 
 // ---------------------------------------------------------------------------
 // Move32
 
-PyObject* Move32_new(PyTypeObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Move32.__new__", {"value"}, 1};
-    uint32_t v = 0;
-    if (!parse(sig, args, nargs, kwnames, int_arg(v))) return nullptr;
-    return new_move32(v);
-}
+Move32 Move32_new(uint32_t v) { return Move32(v); }
 
 // Only board moves: no position is consulted, so the piece field stays 0.
-PyObject* Move32_from_usi(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Move32.from_usi", {"usi"}, 1};
-    std::string_view usi;
-    if (!parse(sig, args, nargs, kwnames, str_arg(usi))) return nullptr;
-    auto m = move_from_usi(usi);
-    if (!m || !is_valid_board_move(*m)) return value_error("invalid USI move");
-    return new_move32(*m);
+PyObject* Move32_from_usi(std::string_view text) {
+    auto m = move_from_usi(text);
+    if (!m || !is_valid_board_move(*m)) return raise_value_error("invalid USI move");
+    return box(Move32(*m));
 }
 
-PyObject* Move32_repr(PyObject* self) { return wrapped_text("Move32", move_to_usi(low16<uint32_t>(self)).view()); }
-PyObject* Move32_to_move(PyObject* self, PyObject*) { return new_move(low16<uint32_t>(self)); }
-PyObject* Move32_to_csa(PyObject* self, PyObject*) {
-    auto t = move32_to_csa(Move32(unbox<uint32_t>(self)));
-    return t ? text(t->view()) : none();
+std::string Move32_repr(Move32 m) { return "Move32(" + usi(m) + ")"; }
+Move Move32_to_move(Move32 m) { return move16(m); }
+std::optional<std::string> Move32_to_csa(Move32 m) {
+    auto t = move32_to_csa(m);
+    return t ? std::optional(std::string(t->view())) : std::nullopt;
 }
-PyObject* Move32_to_apery(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"Move32.to_apery", {"board"}, 1};
-    PyObject* board = nullptr;
-    if (!parse(sig, args, nargs, kwnames, object_arg(state.Board, board))) return nullptr;
-    return apery_move32_of(board, low16<uint32_t>(self));
+AperyMove32 Move32_to_apery(Move32 m, BoardView board) {
+    return apery_move32_from_move(move16(m), [&](Square s) { return board.pos->piece_on(s); });
 }
-PyObject* Move32_piece_after_move(PyObject* self, void*) { return new_piece(piece_after(Move32(unbox<uint32_t>(self)))); }
+Piece Move32_piece_after_move(Move32 m) { return piece_after(m); }
+
+using Move32Methods = ClassMethods<Move32>;
 
 PyMethodDef Move32_methods[] = {
-    ZK_CLASSMETHOD("from_usi", Move32_from_usi, "from_usi($cls, usi)"),
-    ZK_NOARGS("to_usi", M_to_usi<uint32_t>, "to_usi($self)"),
-    ZK_NOARGS("is_drop", M_is_drop<uint32_t>, "is_drop($self)"),
-    ZK_NOARGS("is_promotion", M_is_promotion<uint32_t>, "is_promotion($self)"),
-    ZK_NOARGS("is_normal", M_is_normal<uint32_t>, "is_normal($self)"),
-    ZK_NOARGS("to_move", Move32_to_move, "to_move($self)"),
-    ZK_NOARGS("to_csa", Move32_to_csa, "to_csa($self)"),
-    ZK_METHOD("to_apery", Move32_to_apery, "to_apery($self, board)"),
+    Move32Methods::classmethod<"from_usi($cls, usi)", Move32_from_usi>(),
+    Move32Methods::method<"to_usi($self)", usi<Move32>>(),
+    Move32Methods::method<"is_drop($self)", M_is_drop<Move32>>(),
+    Move32Methods::method<"is_promotion($self)", M_is_promotion<Move32>>(),
+    Move32Methods::method<"is_normal($self)", M_is_normal<Move32>>(),
+    Move32Methods::method<"to_move($self)", Move32_to_move>(),
+    Move32Methods::method<"to_csa($self)", Move32_to_csa>(),
+    Move32Methods::method<"to_apery($self, board)", Move32_to_apery>(),
     {},
 };
 
 PyGetSetDef Move32_getset[] = {
-    {"to_sq", M_to_sq<uint32_t>, nullptr, nullptr, nullptr},
-    {"from_sq", M_from_sq<uint32_t>, nullptr, nullptr, nullptr},
-    {"dropped_piece_type", M_dropped_piece_type<uint32_t>, nullptr, nullptr, nullptr},
-    {"move_type", M_move_type<uint32_t>, nullptr, nullptr, nullptr},
-    {"piece_after_move", Move32_piece_after_move, nullptr, nullptr, nullptr},
-    {"value", value_getter<uint32_t>, nullptr, nullptr, nullptr},
+    Move32Methods::getter<"to_sq", M_to_sq<Move32>>(),
+    Move32Methods::getter<"from_sq", M_from_sq<Move32>>(),
+    Move32Methods::getter<"dropped_piece_type", M_dropped_piece_type<Move32>>(),
+    Move32Methods::getter<"move_type", M_move_type<Move32>>(),
+    Move32Methods::getter<"piece_after_move", Move32_piece_after_move>(),
+    Move32Methods::getter<"value", M_value<Move32>>(),
     {},
 };
 
 PyType_Slot Move32_slots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(tp_new<Move32_new>)},
-    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_object<Boxed<uint32_t>>)},
-    {Py_tp_methods, Move32_methods},
-    {Py_tp_getset, Move32_getset},
-    {Py_tp_str, reinterpret_cast<void*>(M_str<uint32_t>)},
-    {Py_tp_repr, reinterpret_cast<void*>(Move32_repr)},
-    {Py_tp_hash, reinterpret_cast<void*>(hash_slot<uint32_t>)},
-    {Py_nb_int, reinterpret_cast<void*>(int_slot<uint32_t>)},
-    {Py_tp_richcompare, reinterpret_cast<void*>(compare_slot<uint32_t, &State::Move32, false, &CLASS_ONLY>)},
+    slot<Py_tp_str, usi<Move32>>(),
+    slot<Py_tp_repr, Move32_repr>(),
     {},
 };
+
+template <class M>
+bool add_specials(PyTypeObject* type) {
+    return add_class_attr(type, "MOVE_NONE", box(M(MOVE_NONE))) && add_class_attr(type, "MOVE_NULL", box(M(MOVE_NULL))) &&
+           add_class_attr(type, "MOVE_RESIGN", box(M(MOVE_RESIGN))) && add_class_attr(type, "MOVE_WIN", box(M(MOVE_WIN))) &&
+           add_class_attr(type, "MOVE_END", box(M(MOVE_END)));
+}
 
 // ---------------------------------------------------------------------------
 // MoveType
@@ -161,88 +132,79 @@ PyType_Slot Move32_slots[] = {
 constexpr const char* MOVE_TYPE_NAMES[] = {"normal", "promotion", "drop"};
 constexpr const char* MOVE_TYPE_REPRS[] = {"MoveType.NORMAL", "MoveType.PROMOTION", "MoveType.DROP"};
 
-PyObject* MoveType_new(PyTypeObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"MoveType.__new__", {}, 0};
-    if (!parse(sig, args, nargs, kwnames)) return nullptr;
-    return new_move_type(0);
-}
+MoveType MoveType_new() { return MoveType::NORMAL; }
+bool MoveType_is_normal(MoveType t) { return t == MoveType::NORMAL; }
+bool MoveType_is_promotion(MoveType t) { return t == MoveType::PROMOTION; }
+bool MoveType_is_drop(MoveType t) { return t == MoveType::DROP; }
+std::string_view MoveType_str(MoveType t) { return MOVE_TYPE_NAMES[size_t(t)]; }
+std::string_view MoveType_repr(MoveType t) { return MOVE_TYPE_REPRS[size_t(t)]; }
 
-uint8_t self_type(PyObject* self) { return unbox<uint8_t>(self); }
-PyObject* MoveType_is_normal(PyObject* self, PyObject*) { return boolean(self_type(self) == 0); }
-PyObject* MoveType_is_promotion(PyObject* self, PyObject*) { return boolean(self_type(self) == 1); }
-PyObject* MoveType_is_drop(PyObject* self, PyObject*) { return boolean(self_type(self) == 2); }
-PyObject* MoveType_str(PyObject* self) { return PyUnicode_FromString(MOVE_TYPE_NAMES[self_type(self)]); }
-PyObject* MoveType_repr(PyObject* self) { return PyUnicode_FromString(MOVE_TYPE_REPRS[self_type(self)]); }
-PyObject* MoveType_compare(PyObject* self, PyObject* other, int op) {
-    return compare_value(self, other, op, state.MoveType, self_type(self), false, 0, COMPARISON_ONLY);
-}
+using MoveTypeMethods = ClassMethods<MoveType>;
 
 PyMethodDef MoveType_methods[] = {
-    ZK_NOARGS("is_normal", MoveType_is_normal, "is_normal($self)"),
-    ZK_NOARGS("is_promotion", MoveType_is_promotion, "is_promotion($self)"),
-    ZK_NOARGS("is_drop", MoveType_is_drop, "is_drop($self)"),
+    MoveTypeMethods::method<"is_normal($self)", MoveType_is_normal>(),
+    MoveTypeMethods::method<"is_promotion($self)", MoveType_is_promotion>(),
+    MoveTypeMethods::method<"is_drop($self)", MoveType_is_drop>(),
     {},
 };
 
 PyType_Slot MoveType_slots[] = {
-    {Py_tp_new, reinterpret_cast<void*>(tp_new<MoveType_new>)},
-    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc_object<Boxed<uint8_t>>)},
-    {Py_tp_methods, MoveType_methods},
-    {Py_tp_str, reinterpret_cast<void*>(MoveType_str)},
-    {Py_tp_repr, reinterpret_cast<void*>(MoveType_repr)},
-    {Py_tp_hash, reinterpret_cast<void*>(hash_slot<uint8_t>)},
-    {Py_tp_richcompare, reinterpret_cast<void*>(MoveType_compare)},
+    slot<Py_tp_str, MoveType_str>(),
+    slot<Py_tp_repr, MoveType_repr>(),
     {},
 };
 
 // ---------------------------------------------------------------------------
 // to_move
 
-PyObject* to_move(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
-    static const Signature sig{"to_move", {"move"}, 1};
-    PyObject* move = nullptr;
-    if (!parse(sig, args, nargs, kwnames, any_arg(move))) return nullptr;
-    if (PyObject_TypeCheck(move, state.Move)) return new_move(unbox<uint16_t>(move));
-    if (PyObject_TypeCheck(move, state.Move32)) return new_move(uint16_t(unbox<uint32_t>(move)));
+PyObject* to_move(PyObject* move) {
+    if (is_instance<Move>(move)) return box(value_of<Move>(move));
+    if (is_instance<Move32>(move)) return box(move16(value_of<Move32>(move)));
     if (PyLong_Check(move)) {
         auto v = extract_u16_int_arg(move, "move");
-        return v ? new_move(*v) : nullptr;
+        return v ? box(Move(*v)) : nullptr;
     }
-    return type_error("to_move() expects Move, Move32, or int");
+    return raise_type_error("to_move() expects Move, Move32, or int");
 }
 
-PyMethodDef to_move_def = ZK_METHOD("to_move", to_move, "to_move(move)");
+PyMethodDef to_move_def[] = {function<"to_move(move)", to_move>()};
 
-template <class T>
-bool add_specials(PyTypeObject* type, PyObject* (*make)(T)) {
-    return add_class_attr(type, "MOVE_NONE", make(MOVE_NONE)) && add_class_attr(type, "MOVE_NULL", make(MOVE_NULL)) &&
-           add_class_attr(type, "MOVE_RESIGN", make(MOVE_RESIGN)) && add_class_attr(type, "MOVE_WIN", make(MOVE_WIN)) &&
-           add_class_attr(type, "MOVE_END", make(MOVE_END));
-}
+constexpr Family MOVE16 = value_family(16, false, OrderMessage::CLASS_ONLY);
+constexpr Family MOVE32 = value_family(32, false, OrderMessage::CLASS_ONLY);
+constexpr Family MOVE_TYPE = value_family(0, false, OrderMessage::COMPARISON_ONLY, false);
 
 }  // namespace
 
-bool register_move_type(PyObject* module) {
-    state.MoveType = make_type(
-        {"zelkor.MoveType", "MoveType()\n--\n\n", sizeof(Boxed<uint8_t>), MoveType_slots, tp_vectorcall<MoveType_new>});
-    return state.MoveType && add_class_attr(state.MoveType, "NORMAL", new_move_type(0)) &&
-           add_class_attr(state.MoveType, "PROMOTION", new_move_type(1)) &&
-           add_class_attr(state.MoveType, "DROP", new_move_type(2)) && add_type(module, state.MoveType);
+bool register_MoveType(PyObject* module) {
+    return add_class<MoveType, MOVE_TYPE>(module, {.name = "MoveType",
+                                                   .constructor = MoveTypeMethods::constructor<"MoveType()", MoveType_new>(),
+                                                   .methods = MoveType_methods,
+                                                   .slots = MoveType_slots,
+                                                   .attributes = [](PyTypeObject* t) {
+                                                       return add_class_attr(t, "NORMAL", box(MoveType::NORMAL)) &&
+                                                              add_class_attr(t, "PROMOTION", box(MoveType::PROMOTION)) &&
+                                                              add_class_attr(t, "DROP", box(MoveType::DROP));
+                                                   }});
 }
 
-bool register_move(PyObject* module) {
-    state.Move = make_type({"zelkor.Move", "Move(value)\n--\n\n", sizeof(Boxed<uint16_t>), Move_slots, tp_vectorcall<Move_new>});
-    return state.Move && add_specials<uint16_t>(state.Move, new_move) && add_type(module, state.Move);
+bool register_Move(PyObject* module) {
+    return add_class<Move, MOVE16>(module, {.name = "Move",
+                                           .constructor = MoveMethods::constructor<"Move(value)", Move_new>(),
+                                           .methods = Move_methods,
+                                           .getset = Move_getset,
+                                           .slots = Move_slots,
+                                           .attributes = add_specials<Move>});
 }
 
-bool register_move32(PyObject* module) {
-    state.Move32 =
-        make_type({"zelkor.Move32", "Move32(value)\n--\n\n", sizeof(Boxed<uint32_t>), Move32_slots, tp_vectorcall<Move32_new>});
-    return state.Move32 && add_specials<uint32_t>(state.Move32, new_move32) && add_type(module, state.Move32);
+bool register_Move32(PyObject* module) {
+    return add_class<Move32, MOVE32>(module, {.name = "Move32",
+                                             .constructor = Move32Methods::constructor<"Move32(value)", Move32_new>(),
+                                             .methods = Move32_methods,
+                                             .getset = Move32_getset,
+                                             .slots = Move32_slots,
+                                             .attributes = add_specials<Move32>});
 }
 
-bool register_to_move(PyObject* module) {
-    return add_to_module(module, "to_move", PyCFunction_New(&to_move_def, nullptr));
-}
+bool register_to_move(PyObject* module) { return add_functions(module, to_move_def); }
 
 }  // namespace zelkor::py

@@ -2,10 +2,9 @@
 // The leading fields of numpy's array and structured-scalar objects, as
 // numpy's own C headers lay them out for every compiled extension. Reading
 // them directly costs a few loads, where the buffer protocol makes numpy
-// format a type string on every call. Only objects whose exact type is
-// numpy's are ever read through these.
-#include <cstring>
-
+// format a type string on every call. Only objects whose type is numpy's own
+// (checked against the types of the imported numpy module) are ever read
+// through these.
 #include "binding.h"
 
 namespace zelkor::py::numpy {
@@ -31,7 +30,26 @@ struct VoidScalar {
 
 constexpr int WRITEABLE = 0x0400;
 
-inline bool is_array(PyObject* o) { return std::strcmp(Py_TYPE(o)->tp_name, "numpy.ndarray") == 0; }
-inline bool is_void_scalar(PyObject* o) { return std::strcmp(Py_TYPE(o)->tp_name, "numpy.void") == 0; }
+// numpy's ndarray and void types, once numpy has been imported by anyone;
+// before that no object can be one of them.
+struct Types {
+    PyTypeObject* ndarray;
+    PyTypeObject* void_scalar;
+};
+const Types* types();
+
+// An ndarray, subclasses included (their layout starts the same).
+inline bool is_array(PyObject* o) {
+    const Types* t = types();
+    return t && PyObject_TypeCheck(o, t->ndarray);
+}
+inline bool is_exact_array(PyObject* o) {
+    const Types* t = types();
+    return t && Py_TYPE(o) == t->ndarray;
+}
+inline bool is_exact_void_scalar(PyObject* o) {
+    const Types* t = types();
+    return t && Py_TYPE(o) == t->void_scalar;
+}
 
 }  // namespace zelkor::py::numpy

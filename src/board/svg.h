@@ -10,6 +10,11 @@
 
 namespace zelkor {
 
+// A rendered board, as the Svg class of the Python module holds it.
+struct SvgImage {
+    std::string document;
+};
+
 // A last move the renderer accepts: not the none move, not a special move,
 // and decodable (squares on the board, a drop of a hand piece type).
 constexpr bool svg_last_move_ok(uint32_t m) { return is_valid_board_move(m); }

@@ -50,10 +50,18 @@ constexpr AperyMove32 apery_move32_from_move(uint16_t m, PieceOn piece_on) {
     return AperyMove32(a | (moving << 16) | (captured << 20));
 }
 
+constexpr Square apery_to_sq(uint32_t a) { return Square(a & 0x7F); }
+// NONE for a drop, whose source field holds the dropped type.
+constexpr Square apery_from_sq(uint32_t a) { return apery_is_drop(a) ? SQ_NONE : Square(apery_source(a)); }
+constexpr PieceType apery_drop_type(uint32_t a) { return PieceType(apery_source(a) - APERY_DROP_BASE); }
+constexpr MoveType apery_move_type(uint32_t a) {
+    return apery_is_drop(a) ? MoveType::DROP : apery_is_promotion(a) ? MoveType::PROMOTION : MoveType::NORMAL;
+}
+
 constexpr PieceType apery_piece_type_before(uint32_t a) { return PieceType((a >> 16) & 0xF); }
 constexpr PieceType apery_captured_piece_type(uint32_t a) { return PieceType((a >> 20) & 0xF); }
 constexpr PieceType apery_piece_type_after(uint32_t a) {
-    if (apery_is_drop(a)) return PieceType(apery_source(a) - APERY_DROP_BASE);
+    if (apery_is_drop(a)) return apery_drop_type(a);
     PieceType before = apery_piece_type_before(a);
     return apery_is_promotion(a) && is_promotable(before) ? promote(before) : before;
 }

@@ -42,6 +42,9 @@ constexpr bool is_promoted(PieceType pt) { return pt >= PRO_PAWN; }
 constexpr PieceType promote(PieceType pt) { return is_promotable(pt) ? PieceType(pt | PROMOTION_BIT) : pt; }
 constexpr PieceType demote(PieceType pt) { return pt >= PRO_PAWN && pt <= DRAGON ? PieceType(pt - PROMOTION_BIT) : pt; }
 constexpr Piece promote(Piece p) { return is_promotable(type_of(p)) ? Piece(p + PROMOTION_BIT) : p; }
+// The piece before promotion and its type; kings have no promotion bit to clear.
+constexpr Piece unpromoted(Piece p) { return type_of(p) == KING ? p : Piece(p & ~PROMOTION_BIT); }
+constexpr PieceType base_type(PieceType pt) { return pt == KING ? KING : PieceType(pt & ~PROMOTION_BIT); }
 
 
 namespace detail {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -76,6 +77,10 @@ struct ValidationReport {
     const ValidationIssue* begin() const { return issues; }
     const ValidationIssue* end() const { return issues + count; }
     void push(const ValidationIssue& issue) { issues[count++] = issue; }
+
+    bool operator==(const ValidationReport& other) const {
+        return count == other.count && std::equal(begin(), end(), other.begin());
+    }
 };
 
 // Every fault of 81 board codes and two hands: kings, doubled pawns, hand

@@ -6,17 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "board/position/bit_stream.h"
+#include "records/formats/training_records.h"
 #include "records/game_result.h"
 
 namespace zelkor {
-
-// The two fixed-size training records, little-endian:
-//
-//   HCPE (38):  hcp[32]  eval i16  bestMove16 u16 (AperyMove)  gameResult i8  dummy u8
-//   PSV  (40):  sfen[32] score i16 move u16 (Move)  game_ply u16  game_result i8  padding u8
-using HcpeRecord = std::array<uint8_t, 38>;
-using PackedSfenValueRecord = std::array<uint8_t, 40>;
 
 // HCPE knows three outcomes: 0 draw, 1 black won, 2 white won.
 constexpr int8_t HCPE_DRAW = 0;
@@ -43,35 +36,6 @@ constexpr std::optional<int8_t> hcpe_game_result(GameResult r) {
     case GameResult::DRAW_BY_IMPASSE: return HCPE_DRAW;
     default: return std::nullopt;
     }
-}
-
-namespace detail {
-inline void put_u16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-}  // namespace detail
-
-inline HcpeRecord make_hcpe(const PositionBytes& hcp, int16_t eval, uint16_t best_move16, int8_t game_result) {
-    HcpeRecord r;
-    std::copy(hcp.begin(), hcp.end(), r.begin());
-    detail::put_u16(&r[32], uint16_t(eval));
-    detail::put_u16(&r[34], best_move16);
-    r[36] = uint8_t(game_result);
-    r[37] = 0;
-    return r;
-}
-
-inline PackedSfenValueRecord make_packed_sfen_value(const PositionBytes& sfen, int16_t score, uint16_t move,
-                                                    uint16_t game_ply, int8_t game_result) {
-    PackedSfenValueRecord r;
-    std::copy(sfen.begin(), sfen.end(), r.begin());
-    detail::put_u16(&r[32], uint16_t(score));
-    detail::put_u16(&r[34], move);
-    detail::put_u16(&r[36], game_ply);
-    r[38] = uint8_t(game_result);
-    r[39] = 0;
-    return r;
 }
 
 }  // namespace zelkor

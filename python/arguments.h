@@ -1,0 +1,207 @@
+#pragma once
+// Arguments: a callable's text signature ("push_move($self, move)") says
+// which parameters it has, which are keyword-only and what each defaults to;
+// the C++ type of the parameter says how its argument is converted. Missing,
+// surplus and duplicated arguments raise the interpreter's own messages.
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "class_layer.h"
+
+namespace zelkor::py {
+
+// A string literal usable as a template argument.
+template <size_t N>
+struct Text {
+    char chars[N];
+    constexpr Text(const char (&s)[N]) { std::copy_n(s, N, chars); }
+    constexpr std::string_view view() const { return {chars, N - 1}; }
+};
+
+// The text signature block a callable's __doc__ carries: the signature and
+// the interpreter's separator line.
+template <Text S>
+struct SignatureDoc {
+    static constexpr auto make() {
+        constexpr std::string_view tail = "\n--\n\n";
+        std::array<char, S.view().size() + tail.size() + 1> doc{};
+        std::copy(S.view().begin(), S.view().end(), doc.begin());
+        std::copy(tail.begin(), tail.end(), doc.begin() + S.view().size());
+        return doc;
+    }
+    static constexpr auto DOC = make();
+    static constexpr const char* text() { return DOC.data(); }
+};
+
+// The name before the parameter list: "push_move" of "push_move($self, move)".
+template <Text S>
+struct CallableName {
+    static constexpr auto make() {
+        std::array<char, S.view().size() + 1> name{};
+        std::string_view v = S.view();
+        std::copy(v.begin(), v.begin() + v.find('('), name.begin());
+        return name;
+    }
+    static constexpr auto NAME = make();
+    static constexpr const char* text() { return NAME.data(); }
+};
+
+struct Signature {
+    std::string name;  // as messages show it: "Board.push_move", "to_move"
+    std::vector<std::string> params;
+    std::vector<PyObject*> defaults;  // one per parameter, nullptr when required; owned for the process
+    int positional = 0;               // the parameters before `*`
+
+    int count() const { return int(params.size()); }
+};
+
+// Parses a text signature once; `owner` is the class name ("" for module
+// functions). A constructor's signature names the class itself, and its
+// messages say "{Class}.__new__".
+Signature parse_signature(std::string_view text, std::string_view owner);
+
+// Fills `slots` with the argument of each parameter, or its default. Raises
+// the interpreter's TypeErrors.
+bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                    PyObject** slots);
+
+// "argument '{name}': {message}" around a TypeError raised by a conversion.
+void wrap_argument_type_error(const char* name);
+void raise_cast_error(const char* name, PyObject* given, const char* expected);
+
+// ---------------------------------------------------------------------------
+// Converters. Arg<T>::convert reads one argument into a T; the primary
+// template takes an instance of the class wrapping T.
+
+template <class T>
+struct Arg {
+    static bool convert(PyObject* o, const char* name, T& out) {
+        if (!is_instance<T>(o)) {
+            raise_cast_error(name, o, type_name(type_object<T>));
+            return false;
+        }
+        out = value_of<T>(o);
+        return true;
+    }
+};
+
+bool convert_int(PyObject* o, const char* name, bool is_signed, int bits, uint64_t& out);
+
+// A plain integer of T's width: TypeError for a non-integer (wrapped),
+// OverflowError outside the width.
+template <class T>
+    requires(std::is_integral_v<T> && !std::is_same_v<T, bool>)
+struct Arg<T> {
+    static bool convert(PyObject* o, const char* name, T& out) {
+        uint64_t v;
+        if (!convert_int(o, name, std::is_signed_v<T>, int(sizeof(T) * 8), v)) return false;
+        out = T(v);
+        return true;
+    }
+};
+
+// None or a T.
+template <class T>
+struct Arg<std::optional<T>> {
+    static bool convert(PyObject* o, const char* name, std::optional<T>& out) {
+        if (o == Py_None) {
+            out.reset();
+            return true;
+        }
+        T v{};
+        if (!Arg<T>::convert(o, name, v)) return false;
+        out = std::move(v);
+        return true;
+    }
+};
+
+// Any object, taken as it is (borrowed for the call).
+template <>
+struct Arg<PyObject*> {
+    static bool convert(PyObject* o, const char*, PyObject*& out) {
+        out = o;
+        return true;
+    }
+};
+
+template <>
+struct Arg<bool> {
+    static bool convert(PyObject* o, const char* name, bool& out);
+};
+
+// A float, or anything with __float__ or __index__.
+template <>
+struct Arg<double> {
+    static bool convert(PyObject* o, const char* name, double& out);
+};
+
+// A str only; the view lives as long as the argument.
+template <>
+struct Arg<std::string_view> {
+    static bool convert(PyObject* o, const char* name, std::string_view& out);
+};
+
+// A str, with the object itself for callers that need Unicode-aware work.
+struct StrObject {
+    std::string_view text;
+    PyObject* object = nullptr;
+};
+template <>
+struct Arg<StrObject> {
+    static bool convert(PyObject* o, const char* name, StrObject& out);
+};
+
+// A move in any form: Move, Move32 (its low 16 bits), an int (the unsigned
+// 16-bit rule) or USI text. No check of legality or encodability.
+struct AnyMove {
+    uint16_t value = 0;
+};
+template <>
+struct Arg<AnyMove> {
+    static bool convert(PyObject* o, const char* name, AnyMove& out);
+};
+
+// A game result: GameResult, one of its values, or a member name.
+struct AnyResult {
+    uint8_t value = 0;
+};
+template <>
+struct Arg<AnyResult> {
+    static bool convert(PyObject* o, const char* name, AnyResult& out);
+};
+
+// A Board argument other than self, read without calling back into Python:
+// checked for its thread and for a running modification.
+struct BoardView {
+    const Position* pos = nullptr;
+};
+template <>
+struct Arg<BoardView> {
+    static bool convert(PyObject* o, const char* name, BoardView& out);
+};
+
+// The unsigned-16 rule for loosely typed integer arguments: nullopt with no
+// error set when `o` is no int; nullopt with ValueError when it is one that
+// does not fit.
+std::optional<uint16_t> extract_u16_int_arg(PyObject* o, const char* name);
+
+// Converts the bound slots into `outs`, in order.
+template <class... A, size_t... I>
+bool convert_slots(const Signature& sig, PyObject* const* slots, std::index_sequence<I...>, A&... outs) {
+    return (Arg<A>::convert(slots[I], sig.params[I].c_str(), outs) && ...);
+}
+
+template <class... A>
+bool parse_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... outs) {
+    PyObject* slots[sizeof...(A) + 1];
+    if (!bind_arguments(sig, args, nargs, kwnames, slots)) return false;
+    return convert_slots(sig, slots, std::index_sequence_for<A...>{}, outs...);
+}
+
+}  // namespace zelkor::py
