@@ -8,14 +8,6 @@ namespace zelkor {
 
 // ---- MoveRecord ----
 
-MoveRecord::MoveRecord(Move move, std::optional<uint32_t> time_ms, std::optional<std::string> comment,
-                       std::optional<MoveEngineInfo> engine_info)
-    : move_(move) {
-    set_time_ms(time_ms);
-    set_comment(std::move(comment));
-    set_engine_info(std::move(engine_info));
-}
-
 std::optional<std::string_view> MoveRecord::comment() const {
     if (notes_ && notes_->comment) return *notes_->comment;
     return std::nullopt;
@@ -116,7 +108,7 @@ std::optional<GameRecord> GameRecord::from_main_line(std::string init_position_s
     record.reserve_nodes(1 + moves.size() + (terminal ? 1 : 0));
     record.entries_.emplace_back();
     record.extend_main_line(std::move(moves));
-    if (terminal) record.set_main_terminal(std::move(*terminal));
+    if (terminal) record.append_terminal(record.node_count() - 1, std::move(*terminal));
     return record;
 }
 
@@ -152,7 +144,20 @@ void GameRecord::reserve_nodes(size_t n) {
 
 NodeId GameRecord::append(NodeId parent, MoveRecord move) {
     NodeId id = NodeId(entries_.size());
-    entries_.push_back(GameRecordEntry{.parent = parent, .payload = std::move(move)});
+    GameRecordEntry& e = entries_.emplace_back();
+    e.parent = parent;
+    e.payload.emplace<MoveRecord>(std::move(move));
+    return id;
+}
+
+NodeId GameRecord::append_terminal(NodeId parent, SpecialMoveRecord terminal) {
+    OutOfLine<SpecialMoveRecord> payload(std::move(terminal));
+    reserve_nodes(1);
+    NodeId id = NodeId(entries_.size());
+    GameRecordEntry& e = entries_.emplace_back();
+    e.parent = parent;
+    e.payload = std::move(payload);
+    link_front(parent, id);
     return id;
 }
 
@@ -209,11 +214,7 @@ NodeId GameRecord::set_main_terminal(SpecialMoveRecord terminal) {
         **held = std::move(terminal);
         return leaf;
     }
-    reserve_nodes(1);
-    NodeId id = NodeId(entries_.size());
-    entries_.push_back(GameRecordEntry{.parent = leaf, .payload = OutOfLine<SpecialMoveRecord>(std::move(terminal))});
-    link_front(leaf, id);
-    return id;
+    return append_terminal(leaf, std::move(terminal));
 }
 
 GameResultInfo game_result_info_from_record(const GameRecord& record) {

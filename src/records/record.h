@@ -29,7 +29,10 @@ class MoveRecord {
 public:
     explicit MoveRecord(Move move, std::optional<uint32_t> time_ms = std::nullopt,
                         std::optional<std::string> comment = std::nullopt,
-                        std::optional<MoveEngineInfo> engine_info = std::nullopt);
+                        std::optional<MoveEngineInfo> engine_info = std::nullopt)
+        : move_(move), has_time_(time_ms.has_value()), time_ms_(time_ms.value_or(0)) {
+        if (comment || engine_info) notes_ = Notes{std::move(comment), std::move(engine_info)};
+    }
 
     Move move() const { return move_; }
     std::optional<uint32_t> time_ms() const { return has_time_ ? std::optional<uint32_t>(time_ms_) : std::nullopt; }
@@ -259,7 +262,10 @@ private:
     explicit GameRecord(std::string init_position_sfen);
     // Makes room for n more nodes, refusing ids beyond 32 bits.
     void reserve_nodes(size_t n);
+    // Adds a node without linking it into its parent's children.
     NodeId append(NodeId parent, MoveRecord move);
+    // Adds a terminal as the first child of parent.
+    NodeId append_terminal(NodeId parent, SpecialMoveRecord terminal);
     void link_front(NodeId parent, NodeId child);
     void link_back(NodeId parent, NodeId child);
 

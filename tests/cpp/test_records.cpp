@@ -437,6 +437,7 @@ TEST(random_tree_operations_match_a_plain_model) {
         }
 
         CHECK_EQ(record.node_count(), model.nodes.size());
+        if (record.node_count() != model.nodes.size()) return;
         for (NodeId id = 0; id < model.nodes.size(); ++id) {
             const ModelNode& m = model.nodes[id];
             CHECK_EQ(record.node_parent(id), m.parent);
