@@ -11,6 +11,7 @@
 #include <ranges>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -160,6 +161,9 @@ struct GameRecordEntry {
 
     bool operator==(const GameRecordEntry&) const = default;
 };
+static_assert(sizeof(MoveRecord) == 16 && sizeof(GameRecordEntry) == 40);
+// Growing the node vector moves nodes; a copy would duplicate every payload.
+static_assert(std::is_nothrow_move_constructible_v<GameRecordEntry>);
 
 class GameRecord;
 

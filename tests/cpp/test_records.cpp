@@ -45,10 +45,9 @@ std::string shape(const GameRecord& r) {
         else
             out += "root";
         out += "[";
-        bool first = true;
         for (NodeId c : r.children(id)) {
-            out += (first ? "" : ",") + std::to_string(c);
-            first = false;
+            if (out.back() != '[') out += ',';
+            out += std::to_string(c);
         }
         out += "]";
     }
