@@ -23,9 +23,9 @@
 
 namespace zelkor {
 
-// One played move and what was noted about it. The comment and the engine
-// information are rare in most records, so both live in one heap block that a
-// bare move does not pay for: a bare MoveRecord is 16 bytes.
+// One played move and what was noted about it. Most moves carry neither a
+// comment nor engine information, so both live in one heap block that a bare
+// move does not pay for: a MoveRecord is 16 bytes, its time included.
 class MoveRecord {
 public:
     explicit MoveRecord(Move move, std::optional<uint32_t> time_ms = std::nullopt,
@@ -51,8 +51,8 @@ public:
 
 private:
     struct Notes {
-        std::optional<std::string> comment = {};
-        std::optional<MoveEngineInfo> engine_info = {};
+        std::optional<std::string> comment;
+        std::optional<MoveEngineInfo> engine_info;
         bool operator==(const Notes&) const = default;
     };
     // Frees the notes once neither part is left, so equal records compare equal.
@@ -244,6 +244,7 @@ public:
     // Null unless the node is a terminal.
     const SpecialMoveRecord* node_terminal(NodeId id) const;
 
+    // The last node of the main line; the root when it has no children.
     NodeId main_leaf() const;
     // The main leaf's terminal; null when the main line ends in a move or at the root.
     const SpecialMoveRecord* main_terminal() const { return node_terminal(main_leaf()); }
