@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -94,28 +95,42 @@ int main(int argc, char** argv) {
         do k = rng();
         while (book.contains(k));
     }
+    // find is the search alone; in place adds reading the entry's moves where
+    // they lie; get copies them into an entry.
     for (auto [name, keys] : {std::pair{"hit", &hits}, std::pair{"miss", &misses}}) {
         size_t found = 0;
         double find_s = best_time(5, [&] {
             for (uint64_t k : *keys) found += book.find(k) != StaticBook::NOT_FOUND;
+        });
+        int64_t scores = 0;
+        double in_place_s = best_time(5, [&] {
+            for (uint64_t k : *keys)
+                if (size_t i = book.find(k); i != StaticBook::NOT_FOUND)
+                    for (const BookMove& m : book.moves_at(i)) scores += m.score;
         });
         size_t moves = 0;
         double get_s = best_time(5, [&] {
             for (uint64_t k : *keys)
                 if (auto e = book.get(k)) moves += e->moves.size();
         });
-        std::printf("lookup %-4s find %6.1f ns   get %6.1f ns   (%zu found, %zu moves)\n", name,
-                    find_s * 1e9 / double(keys->size()), get_s * 1e9 / double(keys->size()), found, moves);
+        double per = 1e9 / double(keys->size());
+        std::printf("lookup %-4s find %6.1f ns   in place %6.1f ns   get %6.1f ns   (%zu found, %zu moves, %lld)\n",
+                    name, find_s * per, in_place_s * per, get_s * per, found, moves, (long long)scores);
     }
 
-    std::vector<uint8_t> bytes;
-    double write_s = best_time(5, [&] { bytes = book.to_bytes(); });
+    // Into fresh memory each time, as a new bytes object would be.
+    double write_s = best_time(5, [&] {
+        std::unique_ptr<uint8_t[]> image(new uint8_t[book.byte_size()]);
+        book.write_bytes(image.get());
+        asm volatile("" : : "r"(image.get()) : "memory");
+    });
+    std::vector<uint8_t> bytes = book.to_bytes();
     StaticBook parsed;
     double parse_s = best_time(5, [&] {
         if (StaticBook::from_bytes(bytes, parsed)) std::abort();
     });
     if (parsed.to_bytes() != bytes) std::abort();
-    std::printf("bytes: %.1f MB, to_bytes %.1f ms, from_bytes %.1f ms\n", double(bytes.size()) / 1e6, write_s * 1e3,
+    std::printf("image: %.1f MB, write_bytes %.1f ms, from_bytes %.1f ms\n", double(bytes.size()) / 1e6, write_s * 1e3,
                 parse_s * 1e3);
     return 0;
 }

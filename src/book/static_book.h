@@ -10,6 +10,7 @@
 #include "book/book_error.h"
 #include "book/book_move.h"
 #include "book/memory_book.h"
+#include "common/default_init_vector.h"
 
 namespace zelkor {
 
@@ -96,13 +97,13 @@ private:
     void index_keys();
     std::array<std::span<const uint8_t>, 4> image_parts(std::array<uint8_t, HEADER_SIZE>& header) const;
 
-    std::vector<uint64_t> keys_;
-    std::vector<uint32_t> offsets_;
-    std::vector<BookMove> moves_;
+    DefaultInitVector<uint64_t> keys_;
+    DefaultInitVector<uint32_t> offsets_;
+    DefaultInitVector<BookMove> moves_;
     // Entry b of the table is the first index whose key has top bits >= b;
     // one more entry closes the last run. The bucket of a key is its top bits,
     // shifted out in two steps so that a table of one bucket shifts by 64.
-    std::vector<uint32_t> bucket_start_;
+    DefaultInitVector<uint32_t> bucket_start_;
     unsigned bucket_shift_ = 63;
 };
 

@@ -35,7 +35,7 @@ uint8_t* store(uint8_t* p, T v) {
 }
 
 template <class T>
-std::span<const uint8_t> bytes_of(const std::vector<T>& v) {
+std::span<const uint8_t> bytes_of(const DefaultInitVector<T>& v) {
     return {reinterpret_cast<const uint8_t*>(v.data()), v.size() * sizeof(T)};
 }
 
@@ -51,6 +51,8 @@ std::optional<BookError> check_path(const std::string& path) {
 }  // namespace
 
 // The image is the header followed by the three arrays as they lie in memory.
+// An empty array's part may have no data pointer, which the C copy and write
+// functions must not be given.
 std::array<std::span<const uint8_t>, 4> StaticBook::image_parts(std::array<uint8_t, HEADER_SIZE>& header) const {
     std::memcpy(header.data(), MAGIC, sizeof MAGIC);
     uint8_t* p = header.data() + sizeof MAGIC;
@@ -158,7 +160,7 @@ std::optional<BookError> StaticBook::write_file(const std::string& path) const {
     std::array<uint8_t, HEADER_SIZE> header;
     int err = 0;
     for (std::span<const uint8_t> part : image_parts(header))
-        if (!err && std::fwrite(part.data(), 1, part.size(), f) != part.size()) err = errno;
+        if (!err && !part.empty() && std::fwrite(part.data(), 1, part.size(), f) != part.size()) err = errno;
     if (std::fclose(f) != 0 && !err) err = errno;
     if (err) return io_error(err);
     return std::nullopt;
