@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <optional>
@@ -14,7 +15,7 @@ namespace zelkor {
 // duplicates kept. Built for filling from millions of games: the moves of all
 // keys share one arena in insertion order, chained per key, and an
 // open-addressing table holds each key with the first and last link of its
-// chain. An insert is one probe and one append; no key owns an allocation,
+// chain. An insert is a probe, an append and a link; no key owns an allocation,
 // and growing the table moves no move.
 class MemoryBook {
     static constexpr uint32_t NO_LINK = UINT32_MAX;
@@ -55,8 +56,11 @@ public:
     public:
         class iterator {
         public:
+            using iterator_category = std::forward_iterator_tag;
             using value_type = BookMove;
             using difference_type = std::ptrdiff_t;
+            using pointer = const BookMove*;
+            using reference = const BookMove&;
             iterator() = default;
             iterator(const MemoryBook* book, uint32_t link) : book_(book), link_(link) {}
             const BookMove& operator*() const { return book_->link(link_).move; }
@@ -101,6 +105,8 @@ private:
     const Link& link(uint32_t i) const { return blocks_[i / BLOCK_LINKS][i % BLOCK_LINKS]; }
     Link& link(uint32_t i) { return blocks_[i / BLOCK_LINKS][i % BLOCK_LINKS]; }
     uint32_t append_link(BookMove m);
+    // Position keys are hashes already, but keys taken from a file need not
+    // be: the multiply spreads any pattern of bits over the top bits.
     size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     const Slot* find(uint64_t key) const;
     void grow();

@@ -20,6 +20,7 @@ StaticBook StaticBook::from_memory_book(const MemoryBook& book, MoveOrder order)
     StaticBook s;
     s.keys_.resize(heads.size());
     s.offsets_.resize(heads.size() + 1);
+    s.offsets_[0] = 0;
     s.moves_.resize(book.move_count());
     BookMove* out = s.moves_.data();
     for (size_t i = 0; i < heads.size(); ++i) {

@@ -141,16 +141,20 @@ std::optional<BookError> StaticBook::from_file(const std::string& path, StaticBo
     if (auto e = check_path(path)) return e;
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return io_error(errno);
-    std::vector<uint8_t> bytes;
+    // Room for a regular file and one byte more, so that its end is seen in
+    // one read; anything else grows as it reads.
     struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(size_t(st.st_size));
-    uint8_t chunk[1 << 16];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
+    bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    DefaultInitVector<uint8_t> bytes(regular ? size_t(st.st_size) + 1 : size_t(1) << 16);
+    size_t used = 0;
+    while (size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, f)) {
+        used += got;
+        if (used == bytes.size()) bytes.resize(2 * used);
+    }
     int err = std::ferror(f) ? errno : 0;
     std::fclose(f);
     if (err) return io_error(err);
-    return from_bytes(bytes, out);
+    return from_bytes({bytes.data(), used}, out);
 }
 
 std::optional<BookError> StaticBook::write_file(const std::string& path) const {
