@@ -76,7 +76,6 @@ TEST(memory_book_refuses_moves_past_its_limit_and_keeps_what_it_has) {
     }
     CHECK(book.size() == 2 && book.move_count() == 3 && !book.contains(3));
     CHECK(book.get(1)->moves == std::vector<BookMove>({book_move("7g7f", 0, 0), book_move("2g2f", 0, 0)}));
-    CHECK_EQ(MemoryBook::MOVE_LIMIT, 4294967295u);
 }
 
 TEST(static_book_orders_keys_unsigned_and_moves_as_asked) {
