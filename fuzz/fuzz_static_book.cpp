@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(moves <= book.move_count(), "%zu moves in entries, %zu in the book", moves, book.move_count());
     for (uint64_t probe : {uint64_t(0), UINT64_MAX, uint64_t(1) << 63})
-        if (book.contains(probe)) FUZZ_CHECK(book.key_at(book.find(probe)) == probe, "probe %llx", (unsigned long long)probe);
+        if (book.contains(probe))
+            FUZZ_CHECK(book.key_at(book.find(probe)) == probe, "probe %llx", (unsigned long long)probe);
 
     std::vector<uint8_t> image = book.to_bytes();
     FUZZ_CHECK(image.size() == book.byte_size(), "image of %zu bytes, size says %zu", image.size(), book.byte_size());
