@@ -176,15 +176,44 @@ struct Arg<AnyResult> {
     static bool convert(PyObject* o, const char* name, AnyResult& out);
 };
 
-// A Board argument other than self, read without calling back into Python:
-// checked for its thread and for a running modification.
-struct BoardView {
-    const Position* pos = nullptr;
+// An object of T's class used in place for the length of the call, under a
+// shared borrow (a Board is also checked for its thread): for arguments too
+// large to copy (a Board, a GameRecord) or that must be seen as they are.
+template <class T>
+class Shared {
+public:
+    Shared() = default;
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    ~Shared() {
+        if (o_) object_of<T>(o_)->borrow -= 1;
+    }
+    bool acquire(PyObject* o) {
+        if (!may_use<T>(o, false)) return false;
+        o_ = o;
+        object_of<T>(o)->borrow += 1;
+        return true;
+    }
+    const T& get() const { return value_of<T>(o_); }
+    const T* operator->() const { return &get(); }
+    PyObject* object() const { return o_; }
+
+private:
+    PyObject* o_ = nullptr;
 };
-template <>
-struct Arg<BoardView> {
-    static bool convert(PyObject* o, const char* name, BoardView& out);
+
+template <class T>
+struct Arg<Shared<T>> {
+    static bool convert(PyObject* o, const char* name, Shared<T>& out) {
+        if (!is_instance<T>(o)) {
+            raise_cast_error(name, o, type_name(type_object<T>));
+            return false;
+        }
+        return out.acquire(o);
+    }
 };
+
+using BoardView = Shared<Position>;
 
 // The unsigned-16 rule for loosely typed integer arguments: nullopt with no
 // error set when `o` is no int; nullopt with ValueError when it is one that

@@ -378,16 +378,6 @@ bool Arg<AnyResult>::convert(PyObject* o, const char*, AnyResult& out) {
     return false;
 }
 
-bool Arg<BoardView>::convert(PyObject* o, const char* name, BoardView& out) {
-    if (!is_instance<Position>(o)) {
-        raise_cast_error(name, o, type_name(type_object<Position>));
-        return false;
-    }
-    if (!may_use<Position>(o, false)) return false;
-    out.pos = &value_of<Position>(o);
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Results and errors.
 
