@@ -50,6 +50,7 @@ public:
     // Distinct keys.
     size_t size() const { return size_; }
     size_t move_count() const { return move_count_; }
+    uint32_t move_limit() const { return move_limit_; }
 
     // The moves of one key, in insertion order.
     class Moves {

@@ -1,0 +1,86 @@
+#include "book/builder.h"
+
+#include <utility>
+
+namespace zelkor {
+
+namespace {
+
+// The SFEN error as its debug form names it: MissingField(Turn),
+// InvalidPiece('x'), InvalidPly(ParseIntError { kind: Empty }), ...
+std::string sfen_error_debug(const SfenError& e) {
+    static constexpr std::string_view FIELDS[] = {"Placement", "Turn", "Hand", "Ply"};
+    static constexpr std::string_view INT_ERRORS[] = {"Empty", "InvalidDigit", "PosOverflow"};
+    switch (e.kind) {
+    case SfenErrorKind::MISSING_FIELD: return "MissingField(" + std::string(FIELDS[size_t(e.field)]) + ")";
+    case SfenErrorKind::INVALID_PIECE: return "InvalidPiece('" + e.text + "')";
+    case SfenErrorKind::INVALID_SQUARE: return "InvalidSquare";
+    case SfenErrorKind::INVALID_HAND_COUNT:
+        return "InvalidHandCount { piece: PieceType(" + std::to_string(unsigned(e.piece)) +
+               "), count: " + std::to_string(e.count) + " }";
+    case SfenErrorKind::INVALID_TURN: return "InvalidTurn('" + e.text + "')";
+    case SfenErrorKind::INVALID_PLY:
+        return "InvalidPly(ParseIntError { kind: " + std::string(INT_ERRORS[size_t(e.ply_error)]) + " })";
+    case SfenErrorKind::TRAILING_TOKEN: return "TrailingToken(" + ErrorArg::quote(e.text) + ")";
+    case SfenErrorKind::INVALID_MOVE: return "InvalidMove(" + ErrorArg::quote(e.text) + ")";
+    }
+    return {};
+}
+
+BookMove book_move_of(const MoveRecord& m, int16_t default_score, uint16_t default_depth) {
+    const MoveEngineInfo* info = m.engine_info();
+    return {m.move(), info && info->eval ? info->eval->value : default_score,
+            info && info->depth ? *info->depth : default_depth};
+}
+
+}  // namespace
+
+std::optional<BookError> BookBuilder::collect(const GameRecord& record, int16_t default_score,
+                                              uint16_t default_depth) {
+    pending_.clear();
+    stack_.clear();
+    if (auto e = pos_.set_sfen(record.init_position_sfen()))
+        return BookError(BookErrorKind::INVALID_INIT_SFEN, ErrorArg::word(sfen_error_debug(*e)));
+    const NodeId root = GameRecord::root_node_id();
+    stack_.push_back({record.children(root).begin(), 0, Move32(0)});
+    while (!stack_.empty()) {
+        Frame& top = stack_.back();
+        if (*top.next == NO_NODE) {
+            if (top.played) pos_.undo_move32(top.played);
+            stack_.pop_back();
+            continue;
+        }
+        const NodeId child = *top.next++;
+        uint32_t ply = top.ply;
+        Move32 played{};
+        if (const MoveRecord* m = record.node_move(child)) {
+            ++ply;
+            played = pos_.move32_from_move(m->move());
+            if (!pos_.is_legal_move32(played)) return BookError(BookErrorKind::ILLEGAL_RECORD_MOVE, child, ply);
+            pending_.push_back({pos_.key(), book_move_of(*m, default_score, default_depth)});
+            pos_.apply_move32(played);
+        }
+        stack_.push_back({record.children(child).begin(), ply, played});
+    }
+    return std::nullopt;
+}
+
+std::optional<BookError> BookBuilder::extend_from_game_record(const GameRecord& record, int16_t default_score,
+                                                              uint16_t default_depth) {
+    if (auto e = collect(record, default_score, default_depth)) return e;
+    if (pending_.size() > size_t(book_.move_limit()) - book_.move_count())
+        return BookError(BookErrorKind::TOO_MANY_MOVES, book_.move_limit());
+    // With room for all of them, no insert can fail.
+    for (const Pending& p : pending_) book_.insert_move(p.key, p.move);
+    return std::nullopt;
+}
+
+MemoryBook BookBuilder::into_memory() { return std::exchange(book_, MemoryBook(book_.move_limit())); }
+
+StaticBook BookBuilder::build_static() {
+    StaticBook built = StaticBook::from_memory_book(book_, StaticBook::MoveOrder::BEST_FIRST);
+    book_ = MemoryBook(book_.move_limit());
+    return built;
+}
+
+}  // namespace zelkor
