@@ -22,7 +22,14 @@
     X(Move32)                  \
     X(AperyMove32)             \
     X(GameResult)              \
+    X(BookKey)                 \
+    X(BookMove)                \
+    X(BookEntry)               \
+    X(MemoryBook)              \
+    X(StaticBook)              \
+    X(BookBuilder)             \
     X(label_constants)         \
+    X(book_functions)          \
     X(parse_usi_position)      \
     X(normalize_usi_position)  \
     X(to_move)                 \

@@ -37,9 +37,10 @@ REGISTRATION = [
     ("dtype", "submodule"),
 ]
 REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "MoveType", "Move", "AperyMove",
-                  "Move32", "AperyMove32", "GameResult",
+                  "Move32", "AperyMove32", "GameResult", "BookKey", "BookMove", "BookEntry", "MemoryBook",
+                  "StaticBook", "BookBuilder",
                   "MOVE_LABEL_COUNT", "COMPACT_MOVE_LABEL_COUNT", "MOVE_LABEL_TO_COMPACT", "COMPACT_TO_MOVE_LABEL",
-                  "to_move", "move_label", "compact_move_label", "move_label_to_compact",
+                  "book_key_from_position", "book_key_after", "book_builder_from_game_record", "to_move", "move_label", "compact_move_label", "move_label_to_compact",
                   "compact_move_label_to_move_label", "is_structurally_valid_move_label", "dtype"]
 
 
@@ -130,6 +131,19 @@ def test_import_emits_no_warning():
         (zelkor.Board.to_hcpe, "($self, best_move=None, score=0, game_result=None, out=None)"),
         (zelkor.Board.to_psv, "($self, mv=None, score=0, game_result=None, game_ply=None, out=None)"),
         (zelkor.Board.set_hcp, "($self, hcp, game_ply=1)"),
+        (zelkor.BookMove, "(mv, score, depth)"),
+        (zelkor.MemoryBook, "()"),
+        (zelkor.BookBuilder, "()"),
+        (zelkor.MemoryBook.insert_move, "($self, key, book_move)"),
+        (zelkor.StaticBook.from_bytes, "($cls, data)"),
+        (zelkor.StaticBook.from_memory_book, "($cls, book)"),
+        (zelkor.StaticBook.write_file, "($self, path)"),
+        (zelkor.BookBuilder.insert, "($self, key, mv, score, depth)"),
+        (zelkor.BookBuilder.insert_for_position, "($self, board, mv, score, depth)"),
+        (zelkor.BookBuilder.extend_from_game_record, "($self, record, default_score=0, default_depth=0)"),
+        (zelkor.book_key_from_position, "(board)"),
+        (zelkor.book_key_after, "(board, mv)"),
+        (zelkor.book_builder_from_game_record, "(record, default_score=0, default_depth=0)"),
     ],
     ids=lambda v: getattr(v, "__qualname__", None),
 )
@@ -138,7 +152,8 @@ def test_text_signature_is_the_whole_documentation(obj, signature):
     assert obj.__doc__ is None
 
 
-CLASSES = [Color, PieceType, Piece, Square, Bitboard, Hand, MoveType, Move, Move32, AperyMove, AperyMove32, GameResult]
+CLASSES = [Color, PieceType, Piece, Square, Bitboard, Hand, MoveType, Move, Move32, AperyMove, AperyMove32, GameResult,
+           zelkor.BookKey, zelkor.BookMove, zelkor.BookEntry, zelkor.MemoryBook, zelkor.StaticBook, zelkor.BookBuilder]
 
 
 @pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
@@ -196,6 +211,9 @@ CALLABLES = [
     (lambda: Bitboard().set, "Bitboard.set", None),
     (lambda: Move.from_usi, "Move.from_usi", None),
     (lambda: to_move, "to_move", None),
+    (lambda: zelkor.BookBuilder().insert, "BookBuilder.insert", None),
+    (lambda: zelkor.StaticBook.from_bytes, "StaticBook.from_bytes", None),
+    (lambda: zelkor.book_key_after, "book_key_after", None),
     (lambda: zelkor.numpy.dtype_getattr, "dtype_getattr", None),
 ]
 
