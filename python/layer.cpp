@@ -328,10 +328,6 @@ std::optional<uint16_t> extract_u16_int_arg(PyObject* o, const char* name) {
     // Subclasses (bool among them) and huge values go through their text.
     Ref str(PyObject_Str(o));
     if (!str) return std::nullopt;
-    if (!PyUnicode_Check(str.get())) {
-        PyErr_Format(PyExc_ValueError, "%s must be an integer fitting in uint16 range", name);
-        return std::nullopt;
-    }
     Py_ssize_t len;
     const char* s = PyUnicode_AsUTF8AndSize(str.get(), &len);
     if (!s) return std::nullopt;
