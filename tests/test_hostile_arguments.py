@@ -90,7 +90,20 @@ SAMPLES = {
     "ValidationIssue": lambda: Board("9/9/9/9/9/9/9/9/9 b - 1").validate_all().issues[:2],
     "ValidationReport": lambda: [Board().validate_all(), Board("9/9/9/9/9/9/9/9/9 b - 1").validate_all()],
     "Board": lambda: [Board(), Board("ln3k1nl/1r3sg2/p2+Bpp1pp/2pp2p2/1p5P1/2P1P4/PPSP1PP1P/2G2S3/LN2KG1NL w RGSb3p 40")],
+    "BookKey": lambda: [zelkor.book_key_from_position(Board())],
+    "BookMove": lambda: [zelkor.BookMove(Move(7739), -5, 3)],
+    "BookEntry": lambda: [book_sample().get(zelkor.book_key_from_position(Board()))],
+    "MemoryBook": lambda: [zelkor.MemoryBook(), book_sample()],
+    "StaticBook": lambda: [zelkor.StaticBook.from_memory_book(zelkor.MemoryBook()),
+                           zelkor.StaticBook.from_memory_book(book_sample())],
 }
+
+
+def book_sample():
+    book = zelkor.MemoryBook()
+    for key in (zelkor.book_key_from_position(Board()), zelkor.book_key_after(Board(), Move(7739))):
+        book.insert_move(key, zelkor.BookMove(Move(7739), 1, 2))
+    return book
 
 
 def samples(cls):

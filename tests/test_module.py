@@ -40,7 +40,7 @@ REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "
                   "Move32", "AperyMove32", "GameResult", "BookKey", "BookMove", "BookEntry", "MemoryBook",
                   "StaticBook", "BookBuilder",
                   "MOVE_LABEL_COUNT", "COMPACT_MOVE_LABEL_COUNT", "MOVE_LABEL_TO_COMPACT", "COMPACT_TO_MOVE_LABEL",
-                  "book_key_from_position", "book_key_after", "book_builder_from_game_record", "to_move", "move_label", "compact_move_label", "move_label_to_compact",
+                  "book_key_from_position", "book_key_after", "to_move", "move_label", "compact_move_label", "move_label_to_compact",
                   "compact_move_label_to_move_label", "is_structurally_valid_move_label", "dtype"]
 
 
@@ -140,10 +140,8 @@ def test_import_emits_no_warning():
         (zelkor.StaticBook.write_file, "($self, path)"),
         (zelkor.BookBuilder.insert, "($self, key, mv, score, depth)"),
         (zelkor.BookBuilder.insert_for_position, "($self, board, mv, score, depth)"),
-        (zelkor.BookBuilder.extend_from_game_record, "($self, record, default_score=0, default_depth=0)"),
         (zelkor.book_key_from_position, "(board)"),
         (zelkor.book_key_after, "(board, mv)"),
-        (zelkor.book_builder_from_game_record, "(record, default_score=0, default_depth=0)"),
     ],
     ids=lambda v: getattr(v, "__qualname__", None),
 )
