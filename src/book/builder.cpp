@@ -68,11 +68,7 @@ std::optional<BookError> BookBuilder::collect(const GameRecord& record, int16_t 
 std::optional<BookError> BookBuilder::extend_from_game_record(const GameRecord& record, int16_t default_score,
                                                               uint16_t default_depth) {
     if (auto e = collect(record, default_score, default_depth)) return e;
-    if (pending_.size() > size_t(book_.move_limit()) - book_.move_count())
-        return BookError(BookErrorKind::TOO_MANY_MOVES, book_.move_limit());
-    // With room for all of them, no insert can fail.
-    for (const Pending& p : pending_) book_.insert_move(p.key, p.move);
-    return std::nullopt;
+    return book_.insert_moves(pending_);
 }
 
 MemoryBook BookBuilder::into_memory() { return std::exchange(book_, MemoryBook(book_.move_limit())); }

@@ -39,10 +39,6 @@ public:
     const MemoryBook& book() const { return book_; }
 
 private:
-    struct Pending {
-        uint64_t key;
-        BookMove move;
-    };
     // A node whose children are being visited: the moves played to reach it
     // and the last of them (0 for the root and for a terminal, which the walk
     // passes through without playing anything).
@@ -59,7 +55,7 @@ private:
     // The walk's working state, kept between records so that their memory is reused.
     Position pos_;
     std::vector<Frame> stack_;
-    std::vector<Pending> pending_;
+    std::vector<KeyedMove> pending_;
 };
 
 }  // namespace zelkor
