@@ -34,7 +34,7 @@ PyObject* to_python(R&& r) {
     else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>) return PyLong_FromLongLong(r);
     else if constexpr (std::is_integral_v<U>) return PyLong_FromUnsignedLongLong(r);
     else if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view>) return text(r);
-    else if constexpr (requires { r.has_value(); *r; }) return r ? to_python(*r) : none();
+    else if constexpr (requires { r.has_value(); *r; }) return r ? to_python(*std::forward<R>(r)) : none();
     else return box(std::forward<R>(r));
 }
 

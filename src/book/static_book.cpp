@@ -35,6 +35,11 @@ StaticBook StaticBook::from_memory_book(const MemoryBook& book, MoveOrder order)
 }
 
 std::optional<BookEntry> StaticBook::get(uint64_t key) const {
+    // The bucket's offsets are fetched while its keys are searched, so that
+    // a hit waits for memory twice (keys, then moves) rather than three times.
+    auto [lo, n] = bucket_of(key);
+    __builtin_prefetch(&offsets_[lo]);
+    __builtin_prefetch(&offsets_[lo + n]);
     size_t i = find(key);
     if (i == NOT_FOUND) return std::nullopt;
     std::span<const BookMove> moves = moves_at(i);

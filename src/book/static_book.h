@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "book/book_error.h"
@@ -71,9 +72,7 @@ public:
 
     // The index of the key's entry, or NOT_FOUND.
     size_t find(uint64_t key) const {
-        uint64_t bucket = key >> bucket_shift_ >> 1;
-        size_t lo = bucket_start_[bucket];
-        size_t n = bucket_start_[bucket + 1] - lo;
+        auto [lo, n] = bucket_of(key);
         if (n == 0) return NOT_FOUND;
         const uint64_t* k = keys_.data();
         // Branch-free halving: lo ends at the last key not above `key`.
@@ -93,6 +92,13 @@ public:
 
 private:
     static constexpr size_t HEADER_SIZE = 22;
+
+    // The first index and the number of keys of the key's bucket.
+    std::pair<size_t, size_t> bucket_of(uint64_t key) const {
+        uint64_t bucket = key >> bucket_shift_ >> 1;
+        size_t lo = bucket_start_[bucket];
+        return {lo, bucket_start_[bucket + 1] - lo};
+    }
 
     void index_keys();
     std::array<std::span<const uint8_t>, 4> image_parts(std::array<uint8_t, HEADER_SIZE>& header) const;
