@@ -39,11 +39,16 @@ const PositionState& startpos_state() {
     return s;
 }
 
-// A position with its state stack reserved, loaded from a parsed state.
+// A position with its state stack reserved, loaded from a parsed state;
+// nullptr with the error set when the load refuses the state.
 Position* new_position(const PositionState& s) {
     auto* pos = new Position();
     pos->reserve_plies(RESERVED_PLIES);
-    pos->set_position_state(s);
+    if (auto e = pos->set_position_state(s)) {
+        delete pos;
+        value_error(to_string(*e));
+        return nullptr;
+    }
     return pos;
 }
 
@@ -72,16 +77,17 @@ PyObject* Board_new(PyTypeObject* type, PyObject* const* args, Py_ssize_t nargs,
     static const Signature sig{"Board.__new__", {"sfen"}, 0};
     std::optional<std::string_view> sfen;
     if (!parse(sig, args, nargs, kwnames, optional_str_arg(sfen))) return nullptr;
-    if (!sfen) return wrap_position(type, new_position(startpos_state()));
-    PositionState s;
-    if (auto e = parse_sfen(*sfen, s)) return value_error(to_string(*e));
-    return wrap_position(type, new_position(s));
+    PositionState s = startpos_state();
+    if (sfen)
+        if (auto e = parse_sfen(*sfen, s)) return value_error(to_string(*e));
+    Position* pos = new_position(s);
+    return pos ? wrap_position(type, pos) : nullptr;
 }
 
 PyObject* Board_reset(PyObject* self, PyObject*) {
     Write a(self);
     if (!a) return nullptr;
-    a.pos().set_position_state(startpos_state());
+    (void)a.pos().set_position_state(startpos_state());  // the start position always loads
     return none();
 }
 
@@ -101,7 +107,7 @@ PyObject* Board_set_position_state(PyObject* self, PyObject* const* args, Py_ssi
     if (!parse(sig, args, nargs, kwnames, mut_value_arg(state.PositionState, s))) return nullptr;
     Write a(self);
     if (!a) return nullptr;
-    a.pos().set_position_state(s);
+    if (auto e = a.pos().set_position_state(s)) return value_error(to_string(*e));
     return none();
 }
 
@@ -504,7 +510,7 @@ template <ValidateMode Mode>
 PyObject* Board_validate(PyObject* self, PyObject*) {
     Read a(self);
     if (!a) return nullptr;
-    return validate_result(a.pos().board(), a.pos().hands(), Mode);
+    return validate_result(a.pos().board(), a.pos().hands(), a.pos().side_to_move(), Mode);
 }
 
 PyObject* Board_can_declare_win(PyObject* self, PyObject*) {

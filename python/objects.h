@@ -10,6 +10,7 @@ class Position;
 struct PositionState;
 struct ValidationIssue;
 enum Piece : uint8_t;
+enum Color : uint8_t;
 struct Hand;
 }  // namespace zelkor
 
@@ -30,9 +31,9 @@ PyObject* new_game_result(uint8_t r);
 PyObject* new_repetition_state(uint8_t r);
 PyObject* new_svg(const std::string& document);
 PyObject* new_validation_issue(const ValidationIssue& issue);
-// validate() / is_valid() / validate_all() of a board and hands.
+// validate() / is_valid() / validate_all() of a board, hands and side to move.
 enum class ValidateMode { FIRST, IS_VALID, ALL };
-PyObject* validate_result(const Piece* board, const Hand* hands, ValidateMode mode);
+PyObject* validate_result(const Piece* board, const Hand* hands, Color side_to_move, ValidateMode mode);
 PyObject* new_position_state(const PositionState& s);
 PyObject* new_board(Position&& pos);
 

@@ -172,7 +172,7 @@ PyObject* PositionState_validate(PyObject* self, PyObject*) {
     SharedBorrow guard(borrow_flag<PositionState>(self));
     if (!guard) return nullptr;
     const PositionState& s = self_state(self);
-    return validate_result(s.board.data(), s.hands.data(), Mode);
+    return validate_result(s.board.data(), s.hands.data(), s.side_to_move, Mode);
 }
 
 PyMethodDef PositionState_methods[] = {

@@ -20,7 +20,7 @@ PyObject* Issue_message(PyObject* self, void*) { return text(to_string(self_issu
 PyObject* Issue_color(PyObject* self, void*) {
     const Issue& i = self_issue(self);
     bool has = i.kind == ValidationKind::NO_KING || i.kind == ValidationKind::TWO_KINGS ||
-               i.kind == ValidationKind::DOUBLE_PAWN;
+               i.kind == ValidationKind::DOUBLE_PAWN || i.kind == ValidationKind::OPPONENT_IN_CHECK;
     return has ? new_color(i.color) : none();
 }
 
@@ -38,14 +38,16 @@ PyObject* Issue_square(PyObject* self, void*) {
 
 PyObject* Issue_piece_type(PyObject* self, void*) {
     const Issue& i = self_issue(self);
-    if (i.kind == ValidationKind::INVALID_PLACEMENT) return new_piece_type(i.piece_type);
+    if (i.kind == ValidationKind::INVALID_PLACEMENT || i.kind == ValidationKind::TOO_MANY_PIECES)
+        return new_piece_type(i.piece_type);
     if (i.kind == ValidationKind::INVALID_HAND_COUNT) return new_piece_type(i.hand_piece_type());
     return none();
 }
 
 PyObject* Issue_count(PyObject* self, void*) {
     const Issue& i = self_issue(self);
-    return i.kind == ValidationKind::INVALID_HAND_COUNT ? integer(i.count) : none();
+    bool has = i.kind == ValidationKind::INVALID_HAND_COUNT || i.kind == ValidationKind::TOO_MANY_PIECES;
+    return has ? integer(i.count) : none();
 }
 
 PyObject* Issue_str(PyObject* self) { return Issue_message(self, nullptr); }
@@ -146,13 +148,13 @@ PyType_Slot Report_slots[] = {
 
 PyObject* new_validation_issue(const Issue& issue) { return box<Issue>(state.ValidationIssue, issue); }
 
-PyObject* validate_result(const Piece* board, const Hand* hands, ValidateMode mode) {
+PyObject* validate_result(const Piece* board, const Hand* hands, Color side_to_move, ValidateMode mode) {
     switch (mode) {
     case ValidateMode::FIRST:
-        if (auto issue = validate(board, hands)) return value_error(to_string(*issue));
+        if (auto issue = validate(board, hands, side_to_move)) return value_error(to_string(*issue));
         return none();
-    case ValidateMode::IS_VALID: return boolean(!validate(board, hands));
-    case ValidateMode::ALL: return box<Report>(state.ValidationReport, validate_all(board, hands));
+    case ValidateMode::IS_VALID: return boolean(!validate(board, hands, side_to_move));
+    case ValidateMode::ALL: return box<Report>(state.ValidationReport, validate_all(board, hands, side_to_move));
     }
     return nullptr;
 }
