@@ -165,8 +165,8 @@ PyObject* PositionState_compare(PyObject* self, PyObject* other, int op) {
                             "PositionState only supports == and !=");
 }
 
-// The checks run on the board and hands as they stand, exactly as a Board
-// loaded from this state would run them.
+// The checks run on the state as it stands, exactly as on a Board loaded
+// from it; a state that no Board loads is checked all the same.
 template <ValidateMode Mode>
 PyObject* PositionState_validate(PyObject* self, PyObject*) {
     SharedBorrow guard(borrow_flag<PositionState>(self));

@@ -24,8 +24,8 @@
 // king (unlimited), then letting each limited type take the squares where it
 // gains most over that, each type on its own, can only overestimate; a type
 // in hand has one piece fewer for the board. The largest result over n is
-// the bound. Searches for real positions found 641 moves with one king of
-// the side to move and 644 with more: the bound is within 15% of the truth.
+// the bound, 737. Positions with 641 moves (one king of the side to move)
+// and 644 (nine kings) exist, so it overshoots by at most 93 moves.
 #include <array>
 #include <cstddef>
 
