@@ -5,6 +5,7 @@
 // surplus and duplicated arguments raise the interpreter's own messages.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -26,14 +27,16 @@ struct Text {
 };
 
 // The text signature block a callable's __doc__ carries: the signature and
-// the interpreter's separator line.
+// the interpreter's separator line. (Plain loops: the sanitizer builds
+// cannot evaluate string_view searches at compile time.)
 template <Text S>
 struct SignatureDoc {
+    static constexpr size_t LENGTH = sizeof(S.chars) - 1;
     static constexpr auto make() {
-        constexpr std::string_view tail = "\n--\n\n";
-        std::array<char, S.view().size() + tail.size() + 1> doc{};
-        std::copy(S.view().begin(), S.view().end(), doc.begin());
-        std::copy(tail.begin(), tail.end(), doc.begin() + S.view().size());
+        constexpr char TAIL[] = "\n--\n\n";
+        std::array<char, LENGTH + sizeof(TAIL)> doc{};
+        for (size_t i = 0; i < LENGTH; ++i) doc[i] = S.chars[i];
+        for (size_t i = 0; i < sizeof(TAIL); ++i) doc[LENGTH + i] = TAIL[i];
         return doc;
     }
     static constexpr auto DOC = make();
@@ -44,9 +47,8 @@ struct SignatureDoc {
 template <Text S>
 struct CallableName {
     static constexpr auto make() {
-        std::array<char, S.view().size() + 1> name{};
-        std::string_view v = S.view();
-        std::copy(v.begin(), v.begin() + v.find('('), name.begin());
+        std::array<char, sizeof(S.chars)> name{};
+        for (size_t i = 0; S.chars[i] != '(' && S.chars[i] != '\0'; ++i) name[i] = S.chars[i];
         return name;
     }
     static constexpr auto NAME = make();

@@ -15,7 +15,7 @@ namespace {
 // plain board and a fresh position computes the keys of the result.
 uint64_t reference_key_after(const Position& pos, Move m) {
     Position after;
-    after.set_position_state(reference::apply(pos.position_state(), m));
+    (void)after.set_position_state(reference::apply(pos.position_state(), m));  // material never changes in play
     return after.key();
 }
 
