@@ -23,6 +23,9 @@ std::string sfen_error_debug(const SfenError& e) {
         return "InvalidPly(ParseIntError { kind: " + std::string(INT_ERRORS[size_t(e.ply_error)]) + " })";
     case SfenErrorKind::TRAILING_TOKEN: return "TrailingToken(" + ErrorArg::quote(e.text) + ")";
     case SfenErrorKind::INVALID_MOVE: return "InvalidMove(" + ErrorArg::quote(e.text) + ")";
+    case SfenErrorKind::TOO_MANY_PIECES:
+        return "TooManyPieces { piece: PieceType(" + std::to_string(unsigned(e.piece)) +
+               "), count: " + std::to_string(e.count) + " }";
     }
     return {};
 }
