@@ -233,7 +233,7 @@ PyObject* moves(const Position& p) {
     Ref result(PyList_New(Py_ssize_t(list.size())));
     if (!result) return nullptr;
     for (size_t i = 0; i < list.size(); ++i) {
-        PyObject* m = Full ? box(p.move32_from_generated(list[i])) : box(Move(list[i]));
+        PyObject* m = Full ? box(p.move32_from_generated(list[i])) : shared_value<Move, 65536>(Move(list[i]));
         if (!m) return nullptr;
         PyList_SET_ITEM(result.get(), Py_ssize_t(i), m);
     }
