@@ -162,13 +162,20 @@ int main(int argc, char** argv) {
     size_t record_moves = 0;
     for (const GameRecord& r : records) record_moves += r.node_count() - 1;
     size_t built = 0;
-    double extend_s = best_time(3, [&] {
+    double extend_s = 1e18, static_s = 1e18, memory_s = 1e18;
+    for (int round = 0; round < 3; ++round) {
         BookBuilder builder;
-        for (const GameRecord& r : records)
-            if (builder.extend_from_game_record(r, 0, 0)) std::abort();
-        built = builder.book().move_count();
-    });
-    std::printf("builder: %zu games, %zu moves, extend_from_game_record %.1f ns per move\n", records.size(), built,
-                extend_s * 1e9 / double(record_moves));
+        extend_s = std::min(extend_s, best_time(1, [&] {
+            for (const GameRecord& r : records)
+                if (builder.extend_from_game_record(r, 0, 0)) std::abort();
+        }));
+        BookBuilder twin = builder;
+        static_s = std::min(static_s, best_time(1, [&] { built = builder.build_static().size(); }));
+        memory_s = std::min(memory_s, best_time(1, [&] { twin.into_memory(); }));
+    }
+    double per_move = 1e9 / double(record_moves);
+    std::printf("builder: %zu games, %zu moves, %zu keys: extend_from_game_record %.1f ns per move, then "
+                "build_static %.1f ns, into_memory %.1f ns per move\n",
+                records.size(), record_moves, built, extend_s * per_move, static_s * per_move, memory_s * per_move);
     return 0;
 }

@@ -1,7 +1,5 @@
 #include "book/builder.h"
 
-#include <utility>
-
 namespace zelkor {
 
 namespace {
@@ -40,12 +38,10 @@ BookMove book_move_of(const MoveRecord& m, int16_t default_score, uint16_t defau
 
 std::optional<BookError> BookBuilder::collect(const GameRecord& record, int16_t default_score,
                                               uint16_t default_depth) {
-    pending_.clear();
     stack_.clear();
     if (auto e = pos_.set_sfen(record.init_position_sfen()))
         return BookError(BookErrorKind::INVALID_INIT_SFEN, ErrorArg::word(sfen_error_debug(*e)));
-    const NodeId root = GameRecord::root_node_id();
-    stack_.push_back({record.children(root).begin(), 0, Move32(0)});
+    stack_.push_back({record.children(GameRecord::root_node_id()).begin(), 0, Move32{}});
     while (!stack_.empty()) {
         Frame& top = stack_.back();
         if (*top.next == NO_NODE) {
@@ -60,7 +56,7 @@ std::optional<BookError> BookBuilder::collect(const GameRecord& record, int16_t 
             ++ply;
             played = pos_.move32_from_move(m->move());
             if (!pos_.is_legal_move32(played)) return BookError(BookErrorKind::ILLEGAL_RECORD_MOVE, child, ply);
-            pending_.push_back({pos_.key(), book_move_of(*m, default_score, default_depth)});
+            moves_.push_back({pos_.key(), book_move_of(*m, default_score, default_depth)});
             pos_.apply_move32(played);
         }
         stack_.push_back({record.children(child).begin(), ply, played});
@@ -68,18 +64,32 @@ std::optional<BookError> BookBuilder::collect(const GameRecord& record, int16_t 
     return std::nullopt;
 }
 
-std::optional<BookError> BookBuilder::extend_from_game_record(const GameRecord& record, int16_t default_score,
-                                                              uint16_t default_depth) {
-    if (auto e = collect(record, default_score, default_depth)) return e;
-    return book_.insert_moves(pending_);
+std::optional<BookError> BookBuilder::insert(uint64_t key, BookMove m) {
+    if (moves_.size() >= move_limit_) return BookError(BookErrorKind::TOO_MANY_MOVES, move_limit_);
+    moves_.push_back({key, m});
+    return std::nullopt;
 }
 
-MemoryBook BookBuilder::into_memory() { return std::exchange(book_, MemoryBook(book_.move_limit())); }
+std::optional<BookError> BookBuilder::extend_from_game_record(const GameRecord& record, int16_t default_score,
+                                                              uint16_t default_depth) {
+    const size_t before = moves_.size();
+    auto e = collect(record, default_score, default_depth);
+    if (!e && moves_.size() > move_limit_) e = BookError(BookErrorKind::TOO_MANY_MOVES, move_limit_);
+    if (e) moves_.resize(before);
+    return e;
+}
+
+MemoryBook BookBuilder::into_memory() {
+    MemoryBook book(move_limit_);
+    book.insert_moves(moves_);  // within the limit, so it cannot fail
+    DefaultInitVector<KeyedMove>().swap(moves_);
+    return book;
+}
 
 StaticBook BookBuilder::build_static() {
-    StaticBook built = StaticBook::from_memory_book(book_, StaticBook::MoveOrder::BEST_FIRST);
-    book_ = MemoryBook(book_.move_limit());
-    return built;
+    StaticBook book = StaticBook::from_keyed_moves(moves_, StaticBook::MoveOrder::BEST_FIRST);
+    DefaultInitVector<KeyedMove>().swap(moves_);
+    return book;
 }
 
 }  // namespace zelkor

@@ -12,12 +12,6 @@
 
 namespace zelkor {
 
-// A book move and the key it is filed under.
-struct KeyedMove {
-    uint64_t key;
-    BookMove move;
-};
-
 // The growing book: each 64-bit key maps to its moves in insertion order,
 // duplicates kept. Built for filling from millions of games: the moves of all
 // keys share one arena in insertion order, chained per key, and an
@@ -62,7 +56,6 @@ public:
     // Distinct keys.
     size_t size() const { return size_; }
     size_t move_count() const { return move_count_; }
-    uint32_t move_limit() const { return move_limit_; }
 
     // The moves of one key, in insertion order.
     class Moves {

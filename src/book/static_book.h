@@ -51,6 +51,10 @@ public:
     // insertion order, or best first (better_book_move, stable).
     enum class MoveOrder : uint8_t { INSERTION, BEST_FIRST };
     static StaticBook from_memory_book(const MemoryBook& book, MoveOrder order = MoveOrder::INSERTION);
+    // The same book from the moves a memory book would have been given, in
+    // that order; sorted in place (by key, stably) on the way. Fewer than
+    // 2^32 moves.
+    static StaticBook from_keyed_moves(DefaultInitVector<KeyedMove>& moves, MoveOrder order = MoveOrder::INSERTION);
 
     // Reads a file image; `out` is untouched on failure.
     static std::optional<BookError> from_bytes(std::span<const uint8_t> bytes, StaticBook& out);

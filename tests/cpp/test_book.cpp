@@ -113,6 +113,29 @@ TEST(static_book_orders_keys_unsigned_and_moves_as_asked) {
     CHECK(best_first.get(low)->moves == std::vector<BookMove>({book_move("5g5f", 0, 0)}));
 }
 
+// The static book of a log of moves is the static book of the memory book
+// given the same moves, whatever the keys' spread and the log's size.
+TEST(static_book_from_a_log_of_moves_is_the_memory_books) {
+    std::mt19937_64 rng(13);
+    for (size_t n : {0, 1, 5, 1023, 1024, 20000}) {
+        for (int spread = 0; spread < 4; ++spread) {
+            std::vector<uint64_t> keys = test_keys(1 + n / 3, spread, rng);
+            MemoryBook memory;
+            DefaultInitVector<KeyedMove> log;
+            for (size_t i = 0; i < n; ++i) {
+                KeyedMove m{keys[rng() % keys.size()], {Move(rng() % 5), int16_t(rng() % 3), uint16_t(rng() % 2)}};
+                CHECK(!memory.insert_move(m.key, m.move));
+                log.push_back(m);
+            }
+            for (auto order : {StaticBook::MoveOrder::INSERTION, StaticBook::MoveOrder::BEST_FIRST}) {
+                DefaultInitVector<KeyedMove> copy = log;
+                CHECK(StaticBook::from_keyed_moves(copy, order).to_bytes() ==
+                      StaticBook::from_memory_book(memory, order).to_bytes());
+            }
+        }
+    }
+}
+
 // Lookups against a plain binary search, for sizes around the search
 // table's steps and keys of every spread: each key is found with its own
 // moves, and its neighbours only when they are keys too.

@@ -135,7 +135,7 @@ TEST(builder_files_each_move_under_the_position_before_it) {
     // The same move from another record is stored again.
     CHECK(!builder.extend_from_game_record(record_of(line({"7g7f"})), 0, 0));
 
-    const MemoryBook& book = builder.book();
+    MemoryBook book = builder.into_memory();
     CHECK_EQ(book.size(), 2u);
     CHECK(moves_of(book, key_after({})) ==
           std::vector<BookMove>({book_move("7g7f", 55, 3), book_move("2g2f", 10, 3), book_move("7g7f", 0, 0)}));
@@ -151,9 +151,10 @@ TEST(builder_walks_through_terminals) {
     r.add_variation_line(GameRecord::root_node_id(), {});
     BookBuilder builder;
     CHECK(!builder.extend_from_game_record(r, 1, 2));
-    CHECK_EQ(builder.book().move_count(), 3u);
-    CHECK(moves_of(builder.book(), key_after({"7g7f"})) == std::vector<BookMove>({book_move("3c3d", 1, 2)}));
-    CHECK(moves_of(builder.book(), key_after({"7g7f", "3c3d"})) == std::vector<BookMove>({book_move("2g2f", 1, 2)}));
+    MemoryBook book = builder.into_memory();
+    CHECK_EQ(book.move_count(), 3u);
+    CHECK(moves_of(book, key_after({"7g7f"})) == std::vector<BookMove>({book_move("3c3d", 1, 2)}));
+    CHECK(moves_of(book, key_after({"7g7f", "3c3d"})) == std::vector<BookMove>({book_move("2g2f", 1, 2)}));
 
     GameRecord bad = record_of(line({"7g7f"}));
     bad.set_main_terminal(terminal_from_result(GameResult::BLACK_WIN));
@@ -204,10 +205,11 @@ TEST(builder_adds_a_record_whole_or_not_at_all) {
         BookBuilder builder;
         CHECK(!builder.insert(key_after({"7g7f"}), book_move("8c8d", 0, 0)));
         CHECK_EQ(error_text(builder.extend_from_game_record(c.record, 0, 0)), std::string(c.error));
-        CHECK_EQ(builder.book().size(), 1u);
-        CHECK_EQ(builder.book().move_count(), 1u);
+        CHECK_EQ(builder.move_count(), 1u);
         CHECK(!builder.extend_from_game_record(record_of(line({"7g7f", "3c3d"})), 0, 0));
-        CHECK(moves_of(builder.book(), key_after({"7g7f"})) ==
+        MemoryBook book = builder.into_memory();
+        CHECK_EQ(book.size(), 2u);
+        CHECK(moves_of(book, key_after({"7g7f"})) ==
               std::vector<BookMove>({book_move("8c8d", 0, 0), book_move("3c3d", 0, 0)}));
     }
 }
@@ -217,9 +219,9 @@ TEST(builder_refuses_a_record_that_would_overfill_the_book) {
     CHECK(!builder.insert(1, book_move("7g7f", 0, 0)));
     CHECK_EQ(error_text(builder.extend_from_game_record(record_of(line({"7g7f", "3c3d", "2g2f"})), 0, 0)),
              "invalid data: a book holds at most 3 moves");
-    CHECK_EQ(builder.book().move_count(), 1u);
+    CHECK_EQ(builder.move_count(), 1u);
     CHECK(!builder.extend_from_game_record(record_of(line({"7g7f", "3c3d"})), 0, 0));
-    CHECK_EQ(builder.book().move_count(), 3u);
+    CHECK_EQ(builder.move_count(), 3u);
     CHECK_EQ(error_text(builder.insert(1, book_move("2g2f", 0, 0))), "invalid data: a book holds at most 3 moves");
     // A fresh book keeps the limit.
     CHECK_EQ(builder.into_memory().move_count(), 3u);
@@ -241,7 +243,7 @@ TEST(builder_hands_out_its_book_and_starts_afresh) {
     for (const BookMove& m : inserted) CHECK(!builder.insert(key, m));
     CHECK(!builder.insert(1, book_move("9g9f", 0, 0)));
     StaticBook built = builder.build_static();
-    CHECK_EQ(builder.book().size(), 0u);
+    CHECK_EQ(builder.move_count(), 0u);
     CHECK(built.size() == 2 && built.key_at(0) == 1 && built.key_at(1) == key);
     // Score, then depth, both descending; then the smaller move value.
     CHECK(built.get(key)->moves == std::vector<BookMove>({book_move("1g1f", 50, 1), book_move("7g7f", 50, 1),
@@ -251,7 +253,8 @@ TEST(builder_hands_out_its_book_and_starts_afresh) {
 }
 
 // Random trees from several start positions, one after another into one
-// builder, against replaying every path from the start.
+// builder, against replaying every path from the start; the static book of
+// the same records against the memory book's.
 TEST(builder_matches_replaying_every_line_from_the_start) {
     const std::string starts[] = {
         STARTPOS,
@@ -259,7 +262,7 @@ TEST(builder_matches_replaying_every_line_from_the_start) {
         "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1",
     };
     std::mt19937_64 rng(61);
-    BookBuilder builder;
+    BookBuilder builder, twin;
     ReferenceBook reference;
     size_t moves = 0;
     for (int i = 0; i < 30; ++i) {
@@ -267,10 +270,14 @@ TEST(builder_matches_replaying_every_line_from_the_start) {
         int16_t score = int16_t(rng());
         uint16_t depth = uint16_t(rng());
         CHECK(!builder.extend_from_game_record(r, score, depth));
+        CHECK(!twin.extend_from_game_record(r, score, depth));
         add_reference(r, score, depth, reference);
         for (NodeId n = 0; n < r.node_count(); ++n) moves += r.node_move(n) != nullptr;
     }
-    CHECK_EQ(builder.book().move_count(), moves);
-    CHECK_EQ(builder.book().size(), reference.size());
-    for (const auto& [key, expected] : reference) CHECK(moves_of(builder.book(), key) == expected);
+    MemoryBook book = builder.into_memory();
+    CHECK_EQ(book.move_count(), moves);
+    CHECK_EQ(book.size(), reference.size());
+    for (const auto& [key, expected] : reference) CHECK(moves_of(book, key) == expected);
+    CHECK(twin.build_static().to_bytes() ==
+          StaticBook::from_memory_book(book, StaticBook::MoveOrder::BEST_FIRST).to_bytes());
 }
