@@ -6,17 +6,16 @@ namespace zelkor {
 
 std::optional<BookError> MemoryBook::insert_move(uint64_t key, BookMove m) {
     if (move_count_ >= move_limit_) return BookError(BookErrorKind::TOO_MANY_MOVES, move_limit_);
-    if ((size_ + 1) * 4 > slots_.size() * 3) grow(size_ + 1);
+    if ((size_ + 1) * 4 > slots_.size() * 3) grow();
     place(key, m);
     return std::nullopt;
 }
 
 std::optional<BookError> MemoryBook::insert_moves(std::span<const KeyedMove> moves) {
     if (moves.size() > move_limit_ - move_count_) return BookError(BookErrorKind::TOO_MANY_MOVES, move_limit_);
-    // Sized as if every key were new, so no insert below grows the table.
-    if ((size_ + moves.size()) * 4 > slots_.size() * 3) grow(size_ + moves.size());
     constexpr size_t AHEAD = 8;
     for (size_t i = 0; i < moves.size(); ++i) {
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
         if (i + AHEAD < moves.size()) __builtin_prefetch(&slots_[home(moves[i + AHEAD].key)]);
         place(moves[i].key, moves[i].move);
     }
@@ -64,10 +63,9 @@ std::optional<BookEntry> MemoryBook::get(uint64_t key) const {
     return e;
 }
 
-void MemoryBook::grow(size_t keys) {
+void MemoryBook::grow() {
     std::vector<Slot> old = std::move(slots_);
     size_t capacity = old.empty() ? 16 : old.size() * 2;
-    while (keys * 4 > capacity * 3) capacity *= 2;
     slots_.assign(capacity, Slot{0, NO_LINK, NO_LINK});
     shift_ = 64 - unsigned(std::countr_zero(capacity));
     size_t mask = capacity - 1;

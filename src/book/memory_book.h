@@ -45,9 +45,8 @@ public:
     // only when the book is full, and then changes nothing.
     std::optional<BookError> insert_move(uint64_t key, BookMove m);
     // Appends the moves in order, as insert_move one by one would, or none of
-    // them when they would pass the limit. For a game's worth of moves at a
-    // time: the table is sized for all of them first, and each key's slot is
-    // fetched from memory a few keys before it is needed.
+    // them when they would pass the limit. Each key's slot is fetched from
+    // memory a few keys before it is needed.
     std::optional<BookError> insert_moves(std::span<const KeyedMove> moves);
 
     bool contains(uint64_t key) const { return find(key) != nullptr; }
@@ -118,8 +117,7 @@ private:
     // be: the multiply spreads any pattern of bits over the top bits.
     size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }
     const Slot* find(uint64_t key) const;
-    // Rehashes into a table with room for `keys` keys.
-    void grow(size_t keys);
+    void grow();
 
     std::vector<Slot> slots_;  // empty, or a power of two at most three quarters full
     unsigned shift_ = 64;      // 64 - log2(slots)
