@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                unsigned(applied));
     check_consistent(pos, "apply of a CSA move");
     FUZZ_CHECK(pos.in_check() == check, "gives_check said %d after '%.*s'", check, int(token.size()), token.data());
-    FUZZ_CHECK(pos.undo_move32(m) == MoveError::OK, "undo refused");
+    FUZZ_CHECK(!pos.undo_move32(m), "undo refused");
     check_consistent(pos, "undo of a CSA move");
     check_unchanged(before, pos, "apply then undo");
     return 0;

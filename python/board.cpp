@@ -113,7 +113,7 @@ PyObject* Board_set_usi_position(PyObject* self, PyObject* const* args, Py_ssize
     if (!a) return nullptr;
     // Read into a scratch position so that a failure leaves the board as it was.
     Position pos;
-    if (auto e = parse_usi_position_inner(text, pos)) return value_error(e->message);
+    if (auto e = parse_usi_position_inner(text, pos)) return value_error(to_string(*e));
     a.pos() = std::move(pos);
     return none();
 }
@@ -224,9 +224,9 @@ uint32_t undoable_last_move(const Position& pos) {
 }
 
 bool undo_last(Position& pos, uint32_t last) {
-    MoveError e = pos.undo_move32(Move32(last));
-    if (e == MoveError::OK) return true;
-    value_error(to_string(e));
+    auto e = pos.undo_move32(Move32(last));
+    if (!e) return true;
+    value_error(to_string(*e));
     return false;
 }
 

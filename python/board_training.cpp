@@ -102,18 +102,18 @@ std::optional<uint16_t> hcpe_best_move(PyObject* o) {
     return std::nullopt;
 }
 
-std::optional<int8_t> hcpe_error(HcpeError e) {
+std::optional<int8_t> hcpe_error(const HcpeError& e) {
     value_error(to_string(e));
     return std::nullopt;
 }
 
 // HCPE's three-valued result from a GameResult, a small int or a name.
 std::optional<int8_t> hcpe_result(PyObject* o) {
-    if (!o || o == Py_None) return hcpe_error({HcpeError::MESSAGE, 0, 0, {}, "game_result is required for hcpe export"});
+    if (!o || o == Py_None) return hcpe_error(HcpeError(HcpeErrorKind::MISSING_GAME_RESULT));
     if (PyObject_TypeCheck(o, state.GameResult)) {
         auto r = GameResult(unbox<uint8_t>(o));
         if (auto code = hcpe_game_result(r)) return code;
-        return hcpe_error({HcpeError::UNSUPPORTED_RESULT, 0, 0, r, {}});
+        return hcpe_error(unsupported_hcpe_result(r));
     }
     if (PyLong_Check(o)) {
         int overflow;
@@ -122,7 +122,7 @@ std::optional<int8_t> hcpe_result(PyObject* o) {
         if (!overflow && v >= -128 && v <= 255) {
             auto code = int8_t(uint8_t(v));
             if (code == HCPE_DRAW || code == HCPE_BLACK_WIN || code == HCPE_WHITE_WIN) return code;
-            return hcpe_error({HcpeError::INVALID_GAME_RESULT, 0, code, {}, {}});
+            return hcpe_error(HcpeError(HcpeErrorKind::INVALID_GAME_RESULT, code));
         }
     } else if (PyUnicode_Check(o)) {
         Py_ssize_t len;
@@ -132,8 +132,7 @@ std::optional<int8_t> hcpe_result(PyObject* o) {
         if (name == "BLACK_WIN") return HCPE_BLACK_WIN;
         if (name == "WHITE_WIN") return HCPE_WHITE_WIN;
         if (name == "DRAW") return HCPE_DRAW;
-        value_error("invalid hcpe game result name: " + name);
-        return std::nullopt;
+        return hcpe_error(HcpeError(HcpeErrorKind::INVALID_GAME_RESULT_NAME, name));
     }
     type_error("game_result must be GameResult, int, or str");
     return std::nullopt;

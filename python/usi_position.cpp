@@ -11,7 +11,7 @@ PyObject* parse_usi_position(PyObject*, PyObject* const* args, Py_ssize_t nargs,
     std::string_view text;
     if (!parse(sig, args, nargs, kwnames, str_arg(text))) return nullptr;
     Position pos;
-    if (auto e = parse_usi_position_inner(text, pos)) return value_error(e->message);
+    if (auto e = parse_usi_position_inner(text, pos)) return value_error(to_string(*e));
     return new_board(std::move(pos));
 }
 
@@ -20,7 +20,7 @@ PyObject* normalize_usi_position(PyObject*, PyObject* const* args, Py_ssize_t na
     std::string_view text;
     if (!parse(sig, args, nargs, kwnames, str_arg(text))) return nullptr;
     std::string normalized;
-    if (auto e = zelkor::normalize_usi_position(text, normalized)) return value_error(e->message);
+    if (auto e = zelkor::normalize_usi_position(text, normalized)) return value_error(to_string(*e));
     return PyUnicode_FromStringAndSize(normalized.data(), Py_ssize_t(normalized.size()));
 }
 

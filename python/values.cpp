@@ -229,14 +229,9 @@ PyObject* Square_from_usi(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     static const Signature sig{"Square.from_usi", {"usi"}, 1};
     std::string_view usi;
     if (!parse(sig, args, nargs, kwnames, str_arg(usi))) return nullptr;
-    SquareParse r = parse_square(usi);
-    switch (r.error) {
-    case SquareParseError::OK: return new_square(r.square);
-    case SquareParseError::BAD_LENGTH: return value_error("invalid square string: " + std::string(usi));
-    case SquareParseError::BAD_FILE: return value_error("invalid file character: " + std::string(1, usi[0]));
-    case SquareParseError::BAD_RANK: return value_error("invalid rank character: " + std::string(1, usi[1]));
-    }
-    return nullptr;
+    Square sq;
+    if (auto e = parse_square(usi, sq)) return value_error(to_string(*e));
+    return new_square(sq);
 }
 
 PyObject* Square_from_index(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error.h"
 #include "types/color.h"
 #include "types/hand.h"
 #include "types/piece.h"
@@ -23,8 +24,6 @@ struct PositionState {
     bool operator==(const PositionState&) const = default;
 };
 
-enum class SfenField : uint8_t { PLACEMENT, TURN, HAND, PLY };
-
 enum class SfenErrorKind : uint8_t {
     MISSING_FIELD,
     INVALID_PIECE,
@@ -36,25 +35,22 @@ enum class SfenErrorKind : uint8_t {
     INVALID_MOVE,
 };
 
-enum class IntParseError : uint8_t { EMPTY, INVALID_DIGIT, POS_OVERFLOW };
-
-// Why a SFEN text was rejected. `text` holds the offending character (one
-// UTF-8 character) or token, depending on the kind.
-struct SfenError {
-    explicit SfenError(SfenErrorKind k) : kind(k) {}
-
-    SfenErrorKind kind;
-    SfenField field = SfenField::PLACEMENT;
-    IntParseError ply_error = IntParseError::EMPTY;
-    PieceType piece = NO_PIECE_TYPE;
-    uint64_t count = 0;  // saturates: the digits may run on for ever
-    std::string text;
-
-    bool operator==(const SfenError&) const = default;
+// Arguments by kind: MISSING_FIELD the field's name (Placement, Turn, Hand,
+// Ply); INVALID_PIECE and INVALID_TURN one character; INVALID_HAND_COUNT the
+// piece type as PieceType(n) and the count; INVALID_PLY the IntParseError;
+// TRAILING_TOKEN and INVALID_MOVE a text.
+inline constexpr ErrorText SFEN_ERROR_TEXTS[] = {
+    {"missing field: {}", "MissingField({})"},
+    {"invalid piece: '{}'", "InvalidPiece('{}')"},
+    {"invalid square", "InvalidSquare"},
+    {"invalid hand count for {}: {}", "InvalidHandCount { piece: {}, count: {} }"},
+    {"invalid turn: '{}'", "InvalidTurn('{}')"},
+    {"invalid ply: {}", "InvalidPly({})"},
+    {"trailing token: '{}'", "TrailingToken({})"},
+    {"invalid move in sequence: '{}'", "InvalidMove({})"},
 };
-
-// "missing field: Turn", "invalid piece: 'x'", ...
-std::string to_string(const SfenError& e);
+constexpr ErrorText error_text(SfenErrorKind k) { return SFEN_ERROR_TEXTS[size_t(k)]; }
+using SfenError = Error<SfenErrorKind>;
 
 // Reads SFEN text; on failure `out` is left untouched. A missing ply reads
 // as 0.

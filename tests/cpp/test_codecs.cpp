@@ -57,7 +57,7 @@ Decoded decode(Codec codec, Position& pos, const PositionBytes& bytes, uint16_t 
         return {!e, e ? to_string(*e) : ""};
     }
     auto e = set_packed_sfen(pos, bytes.data(), ply);
-    return {!e, e ? std::string(to_string(*e)) : ""};
+    return {!e, e ? to_string(*e) : ""};
 }
 
 }  // namespace
@@ -227,22 +227,22 @@ TEST(codec_decode_errors_leave_the_position_unchanged) {
 TEST(codecs_refuse_positions_that_do_not_fit) {
     struct Case {
         const char* sfen;
-        PositionEncodeError error;
+        const char* error;
     };
     const Case cases[] = {
-        {"9/9/9/9/9/9/9/9/9 b - 1", PositionEncodeError::MISSING_KING},
-        {"4k4/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1", PositionEncodeError::MISSING_KING},
-        {"4k4/9/9/9/9/9/9/9/4K4 b 19P 1", PositionEncodeError::TOO_MANY_PIECES},
-        {"4k4/9/9/9/4+P4/9/9/9/4K4 b 9P9p 1", PositionEncodeError::TOO_MANY_PIECES},
-        {"4k4/9/9/9/4+B4/9/9/9/4K4 b 2B 1", PositionEncodeError::TOO_MANY_PIECES},
-        {"4k4/9/9/9/9/9/9/9/3KK4 b - 1", PositionEncodeError::TOO_MANY_PIECES},
+        {"9/9/9/9/9/9/9/9/9 b - 1", "a king is missing"},
+        {"4k4/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1", "a king is missing"},
+        {"4k4/9/9/9/9/9/9/9/4K4 b 19P 1", "more pieces than a game has"},
+        {"4k4/9/9/9/4+P4/9/9/9/4K4 b 9P9p 1", "more pieces than a game has"},
+        {"4k4/9/9/9/4+B4/9/9/9/4K4 b 2B 1", "more pieces than a game has"},
+        {"4k4/9/9/9/9/9/9/9/3KK4 b - 1", "more pieces than a game has"},
     };
     for (const Case& c : cases) {
         Position pos = load(c.sfen);
         PositionBytes out{};
-        CHECK(to_huffman_coded_pos(pos, out) == c.error);
-        CHECK(to_packed_sfen(pos, out) == c.error);
+        for (auto encode : {to_huffman_coded_pos, to_packed_sfen}) {
+            auto e = encode(pos, out);
+            CHECK_EQ(e ? to_string(*e) : "encoded", std::string(c.error));
+        }
     }
-    CHECK_EQ(to_string(PositionEncodeError::MISSING_KING), std::string_view("a king is missing"));
-    CHECK_EQ(to_string(PositionEncodeError::TOO_MANY_PIECES), std::string_view("more pieces than a game has"));
 }

@@ -24,8 +24,6 @@ bool play(Position& pos, std::initializer_list<const char*> moves) {
     return true;
 }
 
-Square sq(const char* s) { return parse_square(s).square; }
-
 }  // namespace
 
 TEST(position_keys_from_scratch) {
@@ -55,15 +53,14 @@ TEST(apply_and_undo_restore_everything) {
     CHECK_EQ(pos.hand_key(), ZOBRIST.hand[BLACK][ROOK]);
     CHECK_EQ(pos.game_ply(), 2);
     CHECK(pos.pos_is_ok());
-    CHECK(pos.undo_move32(m) == MoveError::OK);
+    CHECK(!pos.undo_move32(m));
     CHECK_EQ(pos.sfen(), before.sfen());
     CHECK_EQ(pos.key(), before.key());
     CHECK_EQ(pos.piece_on(sq("5e")), W_DRAGON);
     CHECK(pos.pos_is_ok());
-    CHECK(pos.undo_move32(m) == MoveError::STACK_UNDERFLOW);
+    auto underflow = pos.undo_move32(m);
+    CHECK_EQ(underflow ? to_string(*underflow) : "undone", std::string("StackUnderflow"));
     CHECK_EQ(pos.sfen(), before.sfen());
-    CHECK_EQ(to_string(MoveError::STACK_UNDERFLOW), std::string_view("StackUnderflow"));
-    CHECK_EQ(to_string(MoveError::NO_STATE_INFO), std::string_view("NoStateInfo"));
 
     // The move number wraps.
     Position wrap = load("4k4/9/9/9/9/9/9/9/4K4 b - 65535");
@@ -95,7 +92,7 @@ TEST(incremental_keys_and_caches_agree_with_recomputation) {
             }
             // Undo walks back through exactly the same positions.
             while (!played.empty()) {
-                CHECK(pos.undo_move32(played.back()) == MoveError::OK);
+                CHECK(!pos.undo_move32(played.back()));
                 played.pop_back();
                 CHECK_EQ(pos.sfen(), sfens[played.size()]);
                 CHECK(pos.pos_is_ok());

@@ -88,11 +88,11 @@ bool Position::pos_is_ok() const {
 
 namespace zelkor {
 
-MoveError Position::undo_move32(Move32 m) {
-    if (state_top_ == 0) return MoveError::STACK_UNDERFLOW;
+std::optional<MoveError> Position::undo_move32(Move32 m) {
+    if (state_top_ == 0) return MoveError(MoveErrorKind::STACK_UNDERFLOW);
     // The side that made m is the one not to move now.
     side_to_move_ == WHITE ? undo_move32_unchecked<BLACK>(m) : undo_move32_unchecked<WHITE>(m);
-    return MoveError::OK;
+    return std::nullopt;
 }
 
 }  // namespace zelkor

@@ -31,7 +31,7 @@ constexpr Code off_board_code(PieceType pt, bool promoted, Color c) {
 }
 
 struct PackedSfenCodec {
-    using Error = PackedSfenError;
+    using ErrorKind = PackedSfenErrorKind;
     static constexpr bool KING_FIELD_MUST_BE_SQUARE = false;
 
     static constexpr std::array<Code, PIECE_NB> BOARD_CODE = [] {

@@ -1,7 +1,5 @@
 #include "board/position/parser.h"
 
-#include "board/message_format.h"
-
 #include <vector>
 
 #include "board/initial_positions.h"
@@ -118,25 +116,6 @@ std::string Position::sfen() const { return generate_sfen(board_.data(), hands_,
 
 namespace {
 
-// One table for every message; {} marks the token or text inserted.
-constexpr std::string_view USI_POSITION_MESSAGES[] = {
-    "USI position string must not be empty",
-    "USI position string must contain tokens",
-    "invalid USI position (expected 'sfen <board> <turn> <hand> <ply>'): {}",
-    "invalid USI position SFEN: {} ({})",
-    "invalid USI position token sequence: {}",
-    "invalid SFEN token: {} ({})",
-    "unexpected token sequence in USI position: {}",
-    "invalid move '{}' in USI position: {}",
-    "invalid move value '{}' in USI position: {}",
-    "illegal move '{}' in USI position: {}",
-};
-
-UsiPositionError usi_error(UsiPositionErrorKind kind, std::string_view a = {}, std::string_view b = {}) {
-    std::string_view fmt = USI_POSITION_MESSAGES[size_t(kind)];
-    return {kind, fmt.find("{}") == std::string_view::npos ? std::string(fmt) : format_message(fmt, a, b)};
-}
-
 bool has_moves_token(std::string_view text) {
     std::string_view field;
     while (next_field(text, field))
@@ -155,35 +134,35 @@ std::string join4(const std::vector<std::string_view>& t, size_t first) {
 std::optional<UsiPositionError> parse_usi_position_inner(std::string_view text, Position& out) {
     using K = UsiPositionErrorKind;
     std::string_view t = trim_unicode_space(text);
-    if (t.empty()) return usi_error(K::EMPTY);
+    if (t.empty()) return UsiPositionError(K::EMPTY);
     if (t.starts_with("position ")) t = trim_unicode_space(t.substr(9));
 
     std::vector<std::string_view> tokens;
     for (std::string_view rest = t, tok; next_field(rest, tok);) tokens.push_back(tok);
-    if (tokens.empty()) return usi_error(K::NO_TOKENS);
+    if (tokens.empty()) return UsiPositionError(K::NO_TOKENS);
 
     size_t next;
     if (tokens[0] == "startpos") {
         out.set_sfen(STARTPOS_SFEN);
         next = 1;
     } else if (tokens[0] == "sfen") {
-        if (tokens.size() < 5) return usi_error(K::SFEN_TOO_SHORT, text);
-        if (auto e = out.set_sfen(join4(tokens, 1))) return usi_error(K::SFEN_INVALID, text, to_string(*e));
+        if (tokens.size() < 5) return UsiPositionError(K::SFEN_TOO_SHORT, text);
+        if (auto e = out.set_sfen(join4(tokens, 1))) return UsiPositionError(K::SFEN_INVALID, text, nested(*e));
         next = 5;
     } else {
-        if (tokens.size() < 4) return usi_error(K::BARE_SFEN_TOO_SHORT, text);
-        if (auto e = out.set_sfen(join4(tokens, 0))) return usi_error(K::BARE_SFEN_INVALID, text, to_string(*e));
+        if (tokens.size() < 4) return UsiPositionError(K::BARE_SFEN_TOO_SHORT, text);
+        if (auto e = out.set_sfen(join4(tokens, 0))) return UsiPositionError(K::BARE_SFEN_INVALID, text, nested(*e));
         next = 4;
     }
     if (next == tokens.size()) return std::nullopt;
-    if (tokens[next] != "moves") return usi_error(K::UNEXPECTED_TOKEN, text);
+    if (tokens[next] != "moves") return UsiPositionError(K::UNEXPECTED_TOKEN, text);
     out.reserve_plies(tokens.size() - next);
     for (size_t i = next + 1; i < tokens.size(); ++i) {
         auto m = move_from_usi(tokens[i]);
-        if (!m) return usi_error(K::UNREADABLE_MOVE, tokens[i], text);
+        if (!m) return UsiPositionError(K::UNREADABLE_MOVE, tokens[i], text);
         Move32 m32 = out.move32_from_move(*m);
-        if (!is_valid_board_move(m32)) return usi_error(K::INVALID_MOVE_VALUE, tokens[i], text);
-        if (!out.apply_if_legal(m32)) return usi_error(K::ILLEGAL_MOVE, tokens[i], text);
+        if (!is_valid_board_move(m32)) return UsiPositionError(K::INVALID_MOVE_VALUE, tokens[i], text);
+        if (!out.apply_if_legal(m32)) return UsiPositionError(K::ILLEGAL_MOVE, tokens[i], text);
     }
     return std::nullopt;
 }

@@ -12,7 +12,7 @@ Position hirate_position();
 
 // Reads a USI `position` command ("[position] startpos|sfen ...|<sfen>
 // [moves ...]") into `out`, applying each move after checking it. On failure
-// `out` is unspecified and the error carries the full message.
+// `out` is unspecified.
 std::optional<UsiPositionError> parse_usi_position_inner(std::string_view text, Position& out);
 
 // The canonical text of a `position` command: "startpos" for the untouched

@@ -136,7 +136,7 @@ public:
     }
     // Undoes m, the move that led to the current position, made by Us.
     template <Color Us> void undo_move32_unchecked(Move32 m);
-    MoveError undo_move32(Move32 m);
+    std::optional<MoveError> undo_move32(Move32 m);
 
     // Completes a 16-bit move from the board: specials map to themselves,
     // anything undecodable to 0. The hand is not consulted.

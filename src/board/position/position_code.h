@@ -106,22 +106,23 @@ inline constexpr std::array<BoardRun, 256> BOARD_RUNS = make_board_runs(Codec::B
 // when the position cannot be written.
 inline std::optional<PositionEncodeError> piece_box(const Position& pos, std::array<uint8_t, 8>& box) {
     int black_kings = pos.pieces(BLACK, KING).count(), white_kings = pos.pieces(WHITE, KING).count();
-    if (black_kings == 0 || white_kings == 0) return PositionEncodeError::MISSING_KING;
-    if (black_kings > 1 || white_kings > 1) return PositionEncodeError::TOO_MANY_PIECES;
+    if (black_kings == 0 || white_kings == 0) return PositionEncodeError(PositionEncodeErrorKind::MISSING_KING);
+    if (black_kings > 1 || white_kings > 1) return PositionEncodeError(PositionEncodeErrorKind::TOO_MANY_PIECES);
     Hand black = pos.hand(BLACK), white = pos.hand(WHITE);
     for (PieceType pt : HAND_ORDER) {
         Bitboard on_board = pos.pieces(pt);
         if (is_promotable(pt)) on_board |= pos.pieces(promote(pt));
         unsigned used = unsigned(on_board.count()) + black.count(pt) + white.count(pt);
-        if (used > STANDARD_COMPLEMENT[pt]) return PositionEncodeError::TOO_MANY_PIECES;
+        if (used > STANDARD_COMPLEMENT[pt]) return PositionEncodeError(PositionEncodeErrorKind::TOO_MANY_PIECES);
         box[pt] = uint8_t(STANDARD_COMPLEMENT[pt] - used);
     }
     return std::nullopt;
 }
 
 // Codec provides BOARD_CODE[Piece] (zero bits for kings), HAND_CODE[Color][PieceType],
-// BOX_CODE[PieceType], the decode tables BOARD_TABLE and HAND_TABLE, Error
-// (with INVALID_CURSOR and INVALID_PIECE_CODE) and KING_FIELD_MUST_BE_SQUARE.
+// BOX_CODE[PieceType], the decode tables BOARD_TABLE and HAND_TABLE, ErrorKind
+// (with INVALID_CURSOR and INVALID_PIECE_CODE, and INVALID_KING_SQUARE when
+// KING_FIELD_MUST_BE_SQUARE) and KING_FIELD_MUST_BE_SQUARE.
 template <class Codec>
 std::optional<PositionEncodeError> encode_position(const Position& pos, PositionBytes& out) {
     std::array<uint8_t, 8> box{};
@@ -183,8 +184,9 @@ inline bool read_board(BitReader& r, unsigned black_king, unsigned white_king, s
 
 // Reads hand and box codes up to the end of the stream into `hands`.
 template <class Codec>
-inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<Hand, COLOR_NB>& hands) {
-    using Error = typename Codec::Error;
+inline std::optional<Error<typename Codec::ErrorKind>> read_hands(BitReader& r, std::array<Hand, COLOR_NB>& hands) {
+    using Kind = typename Codec::ErrorKind;
+    using Err = Error<Kind>;
     // Counted apart and packed at the end: a count too large for its packed
     // field would spill into the next one, and an error of the stream itself
     // is reported before one of the counts.
@@ -194,14 +196,14 @@ inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<
         // Read bit by bit, a window that starts no code is only known to be
         // bad once all eight bits are there; a stream that ends first ends
         // inside a code.
-        if (e.bits == 0) return Error{r.left() >= 8 ? Error::INVALID_PIECE_CODE : Error::INVALID_CURSOR};
-        if (e.bits > r.left()) return Error{Error::INVALID_CURSOR};
+        if (e.bits == 0) return Err(r.left() >= 8 ? Kind::INVALID_PIECE_CODE : Kind::INVALID_CURSOR);
+        if (e.bits > r.left()) return Err(Kind::INVALID_CURSOR);
         r.skip(e.bits);
         if (e.piece != NO_PIECE) ++counts[color_of(e.piece)][type_of(e.piece)];
     }
     for (Color c : {BLACK, WHITE})
         for (PieceType pt : HAND_ORDER) {
-            if (counts[c][pt] > HAND_FIELD_MAX[pt]) return Error{Error::INVALID_PIECE_CODE};
+            if (counts[c][pt] > HAND_FIELD_MAX[pt]) return Err(Kind::INVALID_PIECE_CODE);
             hands[c].add(pt, counts[c][pt]);
         }
     return std::nullopt;
@@ -209,20 +211,21 @@ inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<
 
 // Decodes into `s`, a fresh state; on failure `s` is garbage.
 template <class Codec>
-std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint16_t game_ply, PositionState& s) {
-    using Error = typename Codec::Error;
+std::optional<Error<typename Codec::ErrorKind>> decode_position(const uint8_t* bytes, uint16_t game_ply, PositionState& s) {
+    using Kind = typename Codec::ErrorKind;
+    using Err = Error<Kind>;
     BitReader r(bytes);
     s.side_to_move = Color(r.read(1));
     unsigned black_king = r.read(7), white_king = r.read(7);
     if constexpr (Codec::KING_FIELD_MUST_BE_SQUARE) {
-        if (black_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(black_king)};
-        if (white_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(white_king)};
+        if (black_king >= SQUARE_NB) return Err(Kind::INVALID_KING_SQUARE, black_king);
+        if (white_king >= SQUARE_NB) return Err(Kind::INVALID_KING_SQUARE, white_king);
     }
     s.ply = game_ply;
     // Equal fields leave the white king alone on the square.
     if (black_king < SQUARE_NB) s.board[black_king] = B_KING;
     if (white_king < SQUARE_NB) s.board[white_king] = W_KING;
-    if (!read_board<Codec>(r, black_king, white_king, s.board)) return Error{Error::INVALID_CURSOR};
+    if (!read_board<Codec>(r, black_king, white_king, s.board)) return Err(Kind::INVALID_CURSOR);
     return read_hands<Codec>(r, s.hands);
 }
 

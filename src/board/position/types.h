@@ -1,21 +1,24 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
+
+#include "common/error.h"
 
 namespace zelkor {
 
-// Why an undo was refused; the text form is the variant name.
-enum class MoveError : uint8_t { OK, NO_STATE_INFO, STACK_UNDERFLOW };
+// Why an undo was refused; both forms are the variant name.
+enum class MoveErrorKind : uint8_t { NO_STATE_INFO, STACK_UNDERFLOW };
 
-inline constexpr std::array<std::string_view, 3> MOVE_ERROR_TEXT = {"Ok", "NoStateInfo", "StackUnderflow"};
+inline constexpr ErrorText MOVE_ERROR_TEXTS[] = {
+    {"NoStateInfo", "NoStateInfo"},
+    {"StackUnderflow", "StackUnderflow"},
+};
+constexpr ErrorText error_text(MoveErrorKind k) { return MOVE_ERROR_TEXTS[size_t(k)]; }
+using MoveError = Error<MoveErrorKind>;
 
-constexpr std::string_view to_string(MoveError e) { return MOVE_ERROR_TEXT[size_t(e)]; }
-
-// Why a USI `position` command was rejected. The message is the full text the
-// caller shows (the Python layer raises it as a ValueError).
+// Why a USI `position` command was rejected. Every message but the first two
+// quotes the whole command; the SFEN kinds add the SFEN error, the move kinds
+// name the move token first.
 enum class UsiPositionErrorKind : uint8_t {
     EMPTY,
     NO_TOKENS,
@@ -29,9 +32,19 @@ enum class UsiPositionErrorKind : uint8_t {
     ILLEGAL_MOVE,
 };
 
-struct UsiPositionError {
-    UsiPositionErrorKind kind;
-    std::string message;
+inline constexpr ErrorText USI_POSITION_ERROR_TEXTS[] = {
+    {"USI position string must not be empty", "Empty"},
+    {"USI position string must contain tokens", "NoTokens"},
+    {"invalid USI position (expected 'sfen <board> <turn> <hand> <ply>'): {}", "SfenTooShort({})"},
+    {"invalid USI position SFEN: {} ({})", "InvalidSfen({}, {})"},
+    {"invalid USI position token sequence: {}", "BareSfenTooShort({})"},
+    {"invalid SFEN token: {} ({})", "InvalidBareSfen({}, {})"},
+    {"unexpected token sequence in USI position: {}", "UnexpectedToken({})"},
+    {"invalid move '{}' in USI position: {}", "UnreadableMove({}, {})"},
+    {"invalid move value '{}' in USI position: {}", "InvalidMoveValue({}, {})"},
+    {"illegal move '{}' in USI position: {}", "IllegalMove({}, {})"},
 };
+constexpr ErrorText error_text(UsiPositionErrorKind k) { return USI_POSITION_ERROR_TEXTS[size_t(k)]; }
+using UsiPositionError = Error<UsiPositionErrorKind>;
 
 }  // namespace zelkor
