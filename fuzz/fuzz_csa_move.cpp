@@ -10,7 +10,7 @@ using namespace zelkor;
 using namespace zelkor::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteReader in{data, size};
+    FuzzInput in{data, size};
     Position pos = start_position(in.u8());
     std::string_view token = in.rest();
     Snapshot before(pos);

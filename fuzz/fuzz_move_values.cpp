@@ -69,7 +69,7 @@ struct Game {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteReader in{data, size};
+    FuzzInput in{data, size};
     Game g{start_position(in.u8()), {}};
     while (!in.empty()) {
         switch (in.u8() % 6) {

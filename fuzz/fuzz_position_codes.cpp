@@ -49,7 +49,7 @@ bool fits_the_standard_set(const Position& pos) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteReader in{data, size};
+    FuzzInput in{data, size};
     const Codec& codec = CODECS[in.u8() & 1];
     uint16_t ply = in.u16();
     uint8_t bytes[32] = {};

@@ -26,7 +26,7 @@ bool writable(const PositionState& s) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteReader in{data, size};
+    FuzzInput in{data, size};
     PositionState s;
     for (Piece& p : s.board) p = Piece(in.u8() & 31);
     for (Hand& h : s.hands) h.value = in.u32();

@@ -4,6 +4,7 @@
 
 #include "board/position/huffman_coded_pos.h"
 #include "board/position/packed_sfen.h"
+#include "common/text.h"
 #include "board_object.h"
 #include "objects.h"
 #include "record_buffers.h"

@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include "common/number.h"
+#include "common/text.h"
 
 #include <algorithm>
 
@@ -101,65 +102,6 @@ std::optional<SfenError> parse_hands(std::string_view s, std::array<Hand, COLOR_
 }
 
 }  // namespace
-
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-int utf8_decode(std::string_view s, size_t i, char32_t& out) {
-    unsigned char c = s[i];
-    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (i + n > s.size()) n = int(s.size() - i);
-    char32_t v = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out = v;
-    return n;
-}
-
-std::string_view trim_unicode_space(std::string_view s) {
-    size_t b = 0;
-    while (b < s.size()) {
-        char32_t c;
-        int n = utf8_decode(s, b, c);
-        if (!is_unicode_space(c)) break;
-        b += n;
-    }
-    size_t e = s.size();
-    while (e > b) {
-        size_t k = e - 1;
-        while (k > b && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
-        char32_t c;
-        utf8_decode(s, k, c);
-        if (!is_unicode_space(c)) break;
-        e = k;
-    }
-    return s.substr(b, e - b);
-}
-
-bool next_field(std::string_view& rest, std::string_view& field) {
-    size_t i = 0;
-    char32_t c;
-    while (i < rest.size()) {
-        int n = utf8_decode(rest, i, c);
-        if (!is_unicode_space(c)) break;
-        i += n;
-    }
-    if (i == rest.size()) {
-        rest = {};
-        return false;
-    }
-    size_t start = i;
-    while (i < rest.size()) {
-        int n = utf8_decode(rest, i, c);
-        if (is_unicode_space(c)) break;
-        i += n;
-    }
-    field = rest.substr(start, i - start);
-    rest.remove_prefix(i);
-    return true;
-}
 
 std::optional<SfenError> parse_sfen(std::string_view text, PositionState& out) {
     std::array<std::string_view, 4> f;

@@ -6,23 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "board/position_state.h"
 #include "common/error.h"
 #include "types/color.h"
 #include "types/hand.h"
 #include "types/piece.h"
-#include "types/square.h"
 
 namespace zelkor {
-
-// A plain, editable snapshot of a position; nothing about it is checked.
-struct PositionState {
-    std::array<Hand, COLOR_NB> hands{};
-    uint16_t ply = 1;
-    std::array<Piece, SQUARE_NB> board{};
-    Color side_to_move = BLACK;
-
-    bool operator==(const PositionState&) const = default;
-};
 
 enum class SfenErrorKind : uint8_t {
     MISSING_FIELD,
@@ -63,16 +53,5 @@ inline std::string generate_sfen(const PositionState& s, bool include_ply = true
     return generate_sfen(s.board.data(), s.hands.data(), s.side_to_move,
                          include_ply ? std::optional<uint32_t>(s.ply) : std::nullopt);
 }
-
-// Unicode white space, as the text readers split and trim at it.
-bool is_unicode_space(char32_t c);
-// Decodes one UTF-8 character at s[i] (the text is valid UTF-8) and returns
-// its byte length.
-int utf8_decode(std::string_view s, size_t i, char32_t& out);
-std::string_view trim_unicode_space(std::string_view s);
-
-// Takes the next field of `rest` delimited by runs of Unicode white space;
-// false when none is left.
-bool next_field(std::string_view& rest, std::string_view& field);
 
 }  // namespace zelkor

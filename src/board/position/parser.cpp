@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "board/initial_positions.h"
+#include "common/text.h"
 
 namespace zelkor {
 

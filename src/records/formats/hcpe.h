@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/position/bit_stream.h"
+#include "common/bytes.h"
 #include "common/error.h"
 #include "records/game_result.h"
 
@@ -61,18 +62,11 @@ constexpr std::optional<int8_t> hcpe_game_result(GameResult r) {
     }
 }
 
-namespace detail {
-inline void put_u16(uint8_t* p, uint16_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-}
-}  // namespace detail
-
 inline HcpeRecord make_hcpe(const PositionBytes& hcp, int16_t eval, uint16_t best_move16, int8_t game_result) {
     HcpeRecord r;
     std::copy(hcp.begin(), hcp.end(), r.begin());
-    detail::put_u16(&r[32], uint16_t(eval));
-    detail::put_u16(&r[34], best_move16);
+    store_le(&r[32], uint16_t(eval));
+    store_le(&r[34], best_move16);
     r[36] = uint8_t(game_result);
     r[37] = 0;
     return r;
@@ -82,9 +76,9 @@ inline PackedSfenValueRecord make_packed_sfen_value(const PositionBytes& sfen, i
                                                     uint16_t game_ply, int8_t game_result) {
     PackedSfenValueRecord r;
     std::copy(sfen.begin(), sfen.end(), r.begin());
-    detail::put_u16(&r[32], uint16_t(score));
-    detail::put_u16(&r[34], move);
-    detail::put_u16(&r[36], game_ply);
+    store_le(&r[32], uint16_t(score));
+    store_le(&r[34], move);
+    store_le(&r[36], game_ply);
     r[38] = uint8_t(game_result);
     r[39] = 0;
     return r;
