@@ -5,6 +5,7 @@
 #include "board/movegen/generate.h"
 #include "board/position/parser.h"
 #include "fuzz.h"
+#include "records/formats/csa_move.h"
 
 using namespace zelkor;
 using namespace zelkor::fuzz;

@@ -2,6 +2,7 @@
 // accept is exactly the text the matching writer produces, and every value
 // the writers name reads back.
 #include "fuzz.h"
+#include "records/formats/csa_move.h"
 
 using namespace zelkor;
 using namespace zelkor::fuzz;

@@ -9,6 +9,7 @@
 #include "board/position/parser.h"
 #include "board/position/position.h"
 #include "board/svg.h"
+#include "records/formats/csa_move.h"
 #include "board_object.h"
 #include "objects.h"
 

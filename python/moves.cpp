@@ -3,6 +3,7 @@
 
 #include "objects.h"
 #include "types/apery_move.h"
+#include "records/formats/csa_move.h"
 #include "types/moves.h"
 
 namespace zelkor::py {

@@ -7,6 +7,7 @@
 #include "board/position/parser.h"
 #include "check.h"
 #include "positions.h"
+#include "records/formats/csa_move.h"
 
 using namespace zelkor;
 

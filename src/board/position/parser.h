@@ -19,9 +19,4 @@ std::optional<UsiPositionError> parse_usi_position_inner(std::string_view text, 
 // even game (and for blank text), else the SFEN of the final position.
 std::optional<UsiPositionError> normalize_usi_position(std::string_view text, std::string& out);
 
-// The CSA move token ("+7776FU", "0055KA") completed against the board; 0
-// when the token does not describe a move of the side to move. Legality is
-// not checked.
-Move32 move_from_csa(const Position& pos, std::string_view text);
-
 }  // namespace zelkor
