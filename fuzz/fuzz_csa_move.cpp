@@ -3,7 +3,7 @@
 // to the same move; applying it follows the legal list, and undoing it
 // restores the position.
 #include "board/movegen/generate.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 #include "fuzz.h"
 #include "records/formats/csa_move.h"
 

@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint8_t bytes[32] = {};
     for (uint8_t& b : bytes) b = in.u8();
 
-    Position pos = Position::hirate();
+    Position pos = hirate_position();
     pos.apply_move32(pos.move32_from_move(*move_from_usi("7g7f")));
     Snapshot before(pos);
     if (!codec.decode(pos, bytes, ply)) {

@@ -1,7 +1,7 @@
 // USI `position` commands: an accepted command leaves a consistent position
 // whose SFEN, and whose normalised text, read back as the same position;
 // undoing the applied moves walks back through consistent positions.
-#include "board/position/parser.h"
+#include "board/position/usi_position.h"
 #include "fuzz.h"
 
 using namespace zelkor;

@@ -6,7 +6,7 @@
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
 #include "board/position/declaration.h"
-#include "board/position/parser.h"
+#include "board/position/usi_position.h"
 #include "board/position/position.h"
 #include "board/svg.h"
 #include "records/formats/csa_move.h"

@@ -1,5 +1,5 @@
 // parse_usi_position and normalize_usi_position: USI `position` commands.
-#include "board/position/parser.h"
+#include "board/position/usi_position.h"
 #include "objects.h"
 
 namespace zelkor::py {

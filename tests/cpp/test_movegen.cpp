@@ -7,7 +7,7 @@
 
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 #include "check.h"
 #include "positions.h"
 #include "reference.h"

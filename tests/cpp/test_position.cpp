@@ -4,7 +4,7 @@
 
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 #include "check.h"
 #include "positions.h"
 #include "records/formats/csa_move.h"
@@ -39,6 +39,32 @@ TEST(position_keys_from_scratch) {
     Position start = hirate_position(), moved = hirate_position();
     CHECK(play(moved, {"5i4h", "5a4b", "4h5i", "4b5a"}));
     CHECK_EQ(moved.key(), start.key());
+}
+
+// A copy or a moved-to position owns its history: it can undo the moves of
+// the original, and neither touches the other.
+TEST(copies_and_moves_carry_the_history) {
+    Position pos = hirate_position();
+    CHECK(play(pos, {"7g7f", "3c3d", "8h2b+"}));
+    const std::string sfen = pos.sfen();
+
+    Position copy = pos;
+    // Past the reserved room, so that the copy's records move in memory.
+    for (int i = 0; i < 20; ++i) CHECK(play(copy, {"5a4b", "5i4h", "4b5a", "4h5i"}));
+    while (copy.state_top() > 0) CHECK(!copy.undo_move32(copy.last_move()));
+    CHECK_EQ(copy.sfen(), std::string(STARTPOS_SFEN));
+    CHECK(copy.pos_is_ok());
+    CHECK_EQ(pos.sfen(), sfen);
+    CHECK(pos.pos_is_ok() && pos.state_top() == 3);
+
+    copy = pos;
+    copy = static_cast<const Position&>(copy);
+    CHECK(copy.pos_is_ok() && copy.state_top() == 3);
+    Position moved = std::move(copy);
+    CHECK(moved.pos_is_ok() && moved.state_top() == 3 && moved.sfen() == sfen);
+    CHECK_EQ(copy.state_top(), size_t(0));
+    pos = std::move(moved);
+    CHECK(!pos.undo_move32(pos.last_move()) && pos.pos_is_ok());
 }
 
 TEST(apply_and_undo_restore_everything) {

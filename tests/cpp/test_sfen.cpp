@@ -2,7 +2,7 @@
 
 #include "board/initial_positions.h"
 #include "board/parser.h"
-#include "board/position/parser.h"
+#include "board/position/usi_position.h"
 #include "check.h"
 
 using namespace zelkor;

@@ -1,20 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 
+#include "board/position/position.h"
 #include "common/error.h"
 
 namespace zelkor {
-
-// Why an undo was refused; both forms are the variant name.
-enum class MoveErrorKind : uint8_t { NO_STATE_INFO, STACK_UNDERFLOW };
-
-inline constexpr ErrorText MOVE_ERROR_TEXTS[] = {
-    {"NoStateInfo", "NoStateInfo"},
-    {"StackUnderflow", "StackUnderflow"},
-};
-constexpr ErrorText error_text(MoveErrorKind k) { return MOVE_ERROR_TEXTS[size_t(k)]; }
-using MoveError = Error<MoveErrorKind>;
 
 // Why a USI `position` command was rejected. Every message but the first two
 // quotes the whole command; the SFEN kinds add the SFEN error, the move kinds
@@ -46,5 +40,14 @@ inline constexpr ErrorText USI_POSITION_ERROR_TEXTS[] = {
 };
 constexpr ErrorText error_text(UsiPositionErrorKind k) { return USI_POSITION_ERROR_TEXTS[size_t(k)]; }
 using UsiPositionError = Error<UsiPositionErrorKind>;
+
+// Reads a USI `position` command ("[position] startpos|sfen ...|<sfen>
+// [moves ...]") into `out`, applying each move after checking it. On failure
+// `out` is unspecified.
+std::optional<UsiPositionError> parse_usi_position_inner(std::string_view text, Position& out);
+
+// The canonical text of a `position` command: "startpos" for the untouched
+// even game (and for blank text), else the SFEN of the final position.
+std::optional<UsiPositionError> normalize_usi_position(std::string_view text, std::string& out);
 
 }  // namespace zelkor
