@@ -104,19 +104,33 @@ inline constexpr std::array<BoardRun, 256> BOARD_RUNS = make_board_runs(Codec::B
 
 // Per hand type, the pieces of the standard complement left over; an error
 // when the position cannot be written.
-inline std::optional<PositionEncodeError> piece_box(const Position& pos, std::array<uint8_t, 8>& box) {
+inline std::optional<PositionEncodeErrorKind> piece_box(const Position& pos, std::array<uint8_t, 8>& box) {
     int black_kings = pos.pieces(BLACK, KING).count(), white_kings = pos.pieces(WHITE, KING).count();
-    if (black_kings == 0 || white_kings == 0) return PositionEncodeError(PositionEncodeErrorKind::MISSING_KING);
-    if (black_kings > 1 || white_kings > 1) return PositionEncodeError(PositionEncodeErrorKind::TOO_MANY_PIECES);
+    if (black_kings == 0 || white_kings == 0) return PositionEncodeErrorKind::MISSING_KING;
+    if (black_kings > 1 || white_kings > 1) return PositionEncodeErrorKind::TOO_MANY_PIECES;
     Hand black = pos.hand(BLACK), white = pos.hand(WHITE);
     for (PieceType pt : HAND_ORDER) {
         Bitboard on_board = pos.pieces(pt);
         if (is_promotable(pt)) on_board |= pos.pieces(promote(pt));
         unsigned used = unsigned(on_board.count()) + black.count(pt) + white.count(pt);
-        if (used > STANDARD_COMPLEMENT[pt]) return PositionEncodeError(PositionEncodeErrorKind::TOO_MANY_PIECES);
+        if (used > STANDARD_COMPLEMENT[pt]) return PositionEncodeErrorKind::TOO_MANY_PIECES;
         box[pt] = uint8_t(STANDARD_COMPLEMENT[pt] - used);
     }
     return std::nullopt;
+}
+
+// Errors are built out of line, away from the encoder's hot loop.
+[[gnu::cold, gnu::noinline]] inline PositionEncodeError position_encode_error(PositionEncodeErrorKind k) {
+    return PositionEncodeError(k);
+}
+
+// The first square whose code names no piece.
+template <class Codec>
+[[gnu::cold, gnu::noinline]] PositionEncodeError uncoded_piece_error(const Piece* board) {
+    int s = 0;
+    while (s < SQUARE_NB - 1 && (Codec::BOARD_CODE[board[s]].bits || type_of(board[s]) == KING)) ++s;
+    return PositionEncodeError(PositionEncodeErrorKind::UNCODED_PIECE, unsigned(board[s]),
+                               ErrorArg::word(square_usi(Square(s)).view()));
 }
 
 // Codec provides BOARD_CODE[Piece] (zero bits for kings), HAND_CODE[Color][PieceType],
@@ -126,7 +140,8 @@ inline std::optional<PositionEncodeError> piece_box(const Position& pos, std::ar
 template <class Codec>
 std::optional<PositionEncodeError> encode_position(const Position& pos, PositionBytes& out) {
     std::array<uint8_t, 8> box{};
-    if (auto e = piece_box(pos, box)) return e;
+    if (auto k = piece_box(pos, box)) [[unlikely]]
+        return position_encode_error(*k);
     BitWriter w;
     w.put(pos.side_to_move() | pos.king_square(BLACK) << 1 | pos.king_square(WHITE) << 8, 15);
     const Piece* board = pos.board();
@@ -139,6 +154,11 @@ std::optional<PositionEncodeError> encode_position(const Position& pos, Position
     }
     for (PieceType pt : HAND_ORDER)
         for (unsigned n = box[pt]; n; --n) w.put(Codec::BOX_CODE[pt]);
+    // A square holding a code that names no piece writes nothing and counts
+    // for no kind, so the stream comes out short: it would decode as another
+    // position, or not at all.
+    if (w.size() != POSITION_BITS) [[unlikely]]
+        return uncoded_piece_error<Codec>(board);
     w.store(out);
     return std::nullopt;
 }
