@@ -56,7 +56,7 @@ std::vector<GameRecord> random_games(size_t n, int plies, std::mt19937_64& rng) 
     std::vector<GameRecord> games;
     games.reserve(n);
     while (games.size() < n) {
-        Position pos = Position::hirate();
+        Position pos = hirate_position();
         std::vector<MoveRecord> moves;
         for (int i = 0; i < plies; ++i) {
             MoveList list;

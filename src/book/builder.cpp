@@ -4,30 +4,6 @@ namespace zelkor {
 
 namespace {
 
-// The SFEN error as its debug form names it: MissingField(Turn),
-// InvalidPiece('x'), InvalidPly(ParseIntError { kind: Empty }), ...
-std::string sfen_error_debug(const SfenError& e) {
-    static constexpr std::string_view FIELDS[] = {"Placement", "Turn", "Hand", "Ply"};
-    static constexpr std::string_view INT_ERRORS[] = {"Empty", "InvalidDigit", "PosOverflow"};
-    switch (e.kind) {
-    case SfenErrorKind::MISSING_FIELD: return "MissingField(" + std::string(FIELDS[size_t(e.field)]) + ")";
-    case SfenErrorKind::INVALID_PIECE: return "InvalidPiece('" + e.text + "')";
-    case SfenErrorKind::INVALID_SQUARE: return "InvalidSquare";
-    case SfenErrorKind::INVALID_HAND_COUNT:
-        return "InvalidHandCount { piece: PieceType(" + std::to_string(unsigned(e.piece)) +
-               "), count: " + std::to_string(e.count) + " }";
-    case SfenErrorKind::INVALID_TURN: return "InvalidTurn('" + e.text + "')";
-    case SfenErrorKind::INVALID_PLY:
-        return "InvalidPly(ParseIntError { kind: " + std::string(INT_ERRORS[size_t(e.ply_error)]) + " })";
-    case SfenErrorKind::TRAILING_TOKEN: return "TrailingToken(" + ErrorArg::quote(e.text) + ")";
-    case SfenErrorKind::INVALID_MOVE: return "InvalidMove(" + ErrorArg::quote(e.text) + ")";
-    case SfenErrorKind::TOO_MANY_PIECES:
-        return "TooManyPieces { piece: PieceType(" + std::to_string(unsigned(e.piece)) +
-               "), count: " + std::to_string(e.count) + " }";
-    }
-    return {};
-}
-
 BookMove book_move_of(const MoveRecord& m, int16_t default_score, uint16_t default_depth) {
     const MoveEngineInfo* info = m.engine_info();
     return {m.move(), info && info->eval ? info->eval->value : default_score,
@@ -40,7 +16,7 @@ std::optional<BookError> BookBuilder::collect(const GameRecord& record, int16_t 
                                               uint16_t default_depth) {
     stack_.clear();
     if (auto e = pos_.set_sfen(record.init_position_sfen()))
-        return BookError(BookErrorKind::INVALID_INIT_SFEN, ErrorArg::word(sfen_error_debug(*e)));
+        return BookError(BookErrorKind::INVALID_INIT_SFEN, ErrorArg::word(e->debug()));
     stack_.push_back({record.children(GameRecord::root_node_id()).begin(), 0, Move32{}});
     while (!stack_.empty()) {
         Frame& top = stack_.back();

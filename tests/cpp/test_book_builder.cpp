@@ -199,7 +199,7 @@ TEST(builder_adds_a_record_whole_or_not_at_all) {
         {"bad piece", record_of(line({"7g7f"}), "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNX b - 1"),
          "invalid data: invalid init sfen: InvalidPiece('X')"},
         {"more bishops than a hand counts", record_of(line({"5i4i"}), "4k4/9/9/9/9/9/9/BB7/4K4 b 2B 1"),
-         "invalid data: invalid init sfen: TooManyPieces { piece: PieceType(5), count: 4 }"},
+         "invalid data: invalid init sfen: TooManyPieces { piece: PieceType(5), count: 4, limit: 3 }"},
     };
     for (const auto& c : cases) {
         BookBuilder builder;
