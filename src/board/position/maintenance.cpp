@@ -56,6 +56,18 @@ Move32 move_from_csa(const Position& pos, std::string_view text) {
     return named_promoted ? make_promotion32(t->from, t->to, pc) : make_move32(t->from, t->to, pc);
 }
 
+namespace {
+
+// Whether every count lies inside its field, no gap bit set.
+bool counts_fit(Hand h) {
+    uint32_t fields = 0;
+    for (size_t i = 0; i < detail::HAND_SHIFT.size(); ++i)
+        fields |= uint32_t(detail::HAND_MASK[i]) << detail::HAND_SHIFT[i];
+    return (h.value & ~fields) == 0;
+}
+
+}  // namespace
+
 bool Position::pos_is_ok() const {
     BitboardSet b{};
     for (int i = 0; i < SQUARE_NB; ++i)
@@ -72,8 +84,12 @@ bool Position::pos_is_ok() const {
         if (king_square_[c] == SQ_NONE ? !kings.is_empty() : !kings.test(king_square_[c])) return false;
     }
     auto [bk, hk] = compute_keys();
-    if (bk != board_key_ || hk != hand_key_ || key_ != (bk ^ hk)) return false;
-    if (st_ != states_.data() + state_top_ || st_->board_key != bk || st_->hand_key != hk) return false;
+    if (bk != board_key_ || key_ != (board_key_ ^ hand_key_)) return false;
+    if (st_ != states_.data() + state_top_ || st_->board_key != bk || st_->hand_key != hand_key_) return false;
+    // A capture into a full field carries into the gap bit above it, where the
+    // field's count no longer sees the piece that the additive key still holds:
+    // only hands whose counts fit can be recomputed.
+    if (counts_fit(hands_[BLACK]) && counts_fit(hands_[WHITE]) && hk != hand_key_) return false;
     StateInfo fresh = *st_;
     compute_caches_for_state(fresh);
     for (Color c : {BLACK, WHITE})
