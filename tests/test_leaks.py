@@ -236,15 +236,23 @@ CALLS = {
 }
 
 WARM_UP = 200
-REPEATS = 5000
-# Caches inside numpy and the interpreter move by a few KiB either way; one
-# 32-byte block kept every tenth call already shows as 16 KiB.
-BOUND = 16 * 1024
+ROUNDS = 3
+REPEATS = 2000
+# Caches inside numpy and the interpreter settle by a few KiB either way, now
+# and then in one round only; a leak grows the heap in every round, and one
+# 32-byte block kept per call shows as 64 kB.
+BOUND = 8 * 1024
 
 
 class Mallinfo2(ctypes.Structure):
     _fields_ = [(name, ctypes.c_size_t) for name in (
         "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")]
+
+
+# glibc's account of its heap; None where the C library keeps none.
+MALLINFO2 = getattr(ctypes.CDLL(None), "mallinfo2", None)
+if MALLINFO2:
+    MALLINFO2.restype = Mallinfo2
 
 
 def heap_in_use():
@@ -254,19 +262,22 @@ def heap_in_use():
 
 
 def growth_per_row():
-    global MALLINFO2
-    MALLINFO2 = ctypes.CDLL(None).mallinfo2
-    MALLINFO2.restype = Mallinfo2
+    """The least the heap grew by in any round of each row's calls."""
+    # What exists by now stays: the collections between rounds need not walk it.
+    gc.freeze()
     grown = {}
     for name, call in CALLS.items():
         for _ in range(WARM_UP):
             call()
-        gc.collect()
-        before = heap_in_use()
-        for _ in range(REPEATS):
-            call()
-        gc.collect()
-        grown[name] = heap_in_use() - before
+        rounds = []
+        for _ in range(ROUNDS):
+            gc.collect()
+            before = heap_in_use()
+            for _ in range(REPEATS):
+                call()
+            gc.collect()
+            rounds.append(heap_in_use() - before)
+        grown[name] = min(rounds)
     return grown
 
 
@@ -274,7 +285,7 @@ def growth_per_row():
 def growth():
     if "libasan" in os.environ.get("LD_PRELOAD", ""):
         pytest.skip("LeakSanitizer checks the sanitized build; its quarantine holds on to freed memory")
-    if not hasattr(ctypes.CDLL(None), "mallinfo2"):
+    if not MALLINFO2:
         pytest.skip("the C library does not report its heap (mallinfo2)")
     root = os.path.dirname(os.path.dirname(zelkor.__file__))
     # Freed blocks go straight back to the heap rather than into a per-thread
@@ -288,7 +299,7 @@ def growth():
 
 @pytest.mark.parametrize("name", list(CALLS))
 def test_repeated_calls_keep_no_memory(growth, name):
-    assert growth[name] < BOUND, f"{name}: the heap grew by {growth[name]} bytes over {REPEATS} calls"
+    assert growth[name] < BOUND, f"{name}: the heap grew by at least {growth[name]} bytes every {REPEATS} calls"
 
 
 def test_every_class_and_function_has_rows():
