@@ -96,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         edited.board[s] = Piece(in.u8() % PIECE_NB);
     }
     Position source;
-    source.set_position_state(edited);
+    if (source.set_position_state(edited)) return 0;  // more pieces than a hand counts: no position
     PositionBytes bytes_out{};
     if (auto e = codec.encode(source, bytes_out)) {
         FUZZ_CHECK(!encodable(edited), "%s: %s does not encode: %s", codec.name, generate_sfen(edited).c_str(),
