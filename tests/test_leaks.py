@@ -11,9 +11,11 @@ import copy
 import ctypes
 import gc
 import json
+import operator
 import os
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -43,6 +45,10 @@ BB = Bitboard.from_parts(0x1234, 0x567)
 HAND = Hand()
 HAND.add(PieceType.PAWN, 3)
 ISSUE = Board(INVALID).validate_all().issues[0]
+BOOK_KEY = zelkor.book_key_from_position(BOARD)
+BOOK_MOVE = zelkor.BookMove(M, -5, 3)
+BOOK_FOLDER = tempfile.TemporaryDirectory()
+BOOK_FILE = os.path.join(BOOK_FOLDER.name, "book.bin")
 
 
 def fails(error, fn, *args, **kwargs):
@@ -54,6 +60,27 @@ def fails(error, fn, *args, **kwargs):
             return
         raise AssertionError(f"{fn.__qualname__}{args} raised no {error.__name__}")
     return call
+
+
+def memory_book():
+    book = zelkor.MemoryBook()
+    book.insert_move(BOOK_KEY, BOOK_MOVE)
+    book.insert_move(zelkor.book_key_after(BOARD, M), BOOK_MOVE)
+    book.insert_move(BOOK_KEY, BOOK_MOVE)
+    return book
+
+
+STATIC_BOOK = zelkor.StaticBook.from_memory_book(memory_book())
+BOOK_IMAGE = STATIC_BOOK.to_bytes()
+
+
+def built_books():
+    builder = zelkor.BookBuilder()
+    builder.insert(BOOK_KEY, M, 1, 2)
+    builder.insert_for_position(BOARD, M, 3, 4)
+    first = builder.into_memory()
+    builder.insert(BOOK_KEY, M, 5, 6)
+    return first, builder.build_static(), repr(builder)
 
 
 def played(*moves):
@@ -220,6 +247,30 @@ CALLS = {
                            GameResult.BLACK_WIN.is_black_win(), GameResult.DRAW_BY_IMPASSE.is_draw(),
                            GameResult.BLACK_WIN_BY_DECLARATION.is_win_by_declaration(), repr(GameResult.PAUSED)),
     "GameResult refused": fails(ValueError, GameResult.from_str, "nope"),
+    # Books
+    "book_key_from_position": lambda: zelkor.book_key_from_position(BOARD),
+    "book_key_after": lambda: zelkor.book_key_after(BOARD, M),
+    "book_key_after refused": fails(ValueError, zelkor.book_key_after, BOARD, Move(0xFFFF)),
+    "BookKey": lambda: (BOOK_KEY.low, BOOK_KEY.high, int(BOOK_KEY), hash(BOOK_KEY), BOOK_KEY == BOOK_KEY,
+                        str(BOOK_KEY), repr(BOOK_KEY)),
+    "BookKey refused": fails(TypeError, operator.lt, BOOK_KEY, BOOK_KEY),
+    "BookMove": lambda: (zelkor.BookMove(M, 1, 2), BOOK_MOVE.mv, BOOK_MOVE.score, BOOK_MOVE.depth, str(BOOK_MOVE),
+                         repr(BOOK_MOVE)),
+    "BookMove refused": fails(OverflowError, zelkor.BookMove, M, 40000, 0),
+    "BookEntry": lambda: (lambda e: (e.key, e.moves, len(e), repr(e)))(STATIC_BOOK.get(BOOK_KEY)),
+    "MemoryBook": lambda: (lambda b: (b.get(BOOK_KEY), b.contains(BOOK_KEY), len(b), repr(b)))(memory_book()),
+    "MemoryBook refused": fails(TypeError, zelkor.MemoryBook().insert_move, 1, BOOK_MOVE),
+    "StaticBook": lambda: (zelkor.StaticBook.from_memory_book(memory_book()), STATIC_BOOK.to_bytes(),
+                           STATIC_BOOK.get(BOOK_KEY), STATIC_BOOK.contains(BOOK_KEY), len(STATIC_BOOK),
+                           repr(STATIC_BOOK)),
+    "StaticBook.from_bytes": lambda: (zelkor.StaticBook.from_bytes(BOOK_IMAGE),
+                                      zelkor.StaticBook.from_bytes(list(BOOK_IMAGE))),
+    "StaticBook.from_bytes refused": fails(ValueError, zelkor.StaticBook.from_bytes, BOOK_IMAGE[:-1]),
+    "StaticBook.from_bytes wrong values": fails(OverflowError, zelkor.StaticBook.from_bytes, [90, 300]),
+    "StaticBook files": lambda: (STATIC_BOOK.write_file(BOOK_FILE), zelkor.StaticBook.from_file(BOOK_FILE)),
+    "StaticBook files refused": fails(ValueError, zelkor.StaticBook.from_file, BOOK_FILE + ".missing"),
+    "BookBuilder": built_books,
+    "BookBuilder refused": fails(TypeError, zelkor.BookBuilder().insert, 1, M, 0, 0),
     # Labels
     "move_label": lambda: (zelkor.move_label("7g7f", Color.BLACK), zelkor.move_label(M32, Color.WHITE)),
     "move_label refused": fails(ValueError, zelkor.move_label, 129, Color.BLACK),
