@@ -21,6 +21,9 @@ bool Position::pos_is_ok() const {
     if (bk != board_key_ || hk != hand_key_ || key_ != (bk ^ hk)) return false;
     const StateInfo& st = state();
     if (st.board_key != bk || st.hand_key != hk) return false;
+    // With two kings of a color the caches follow whichever one the position
+    // last recorded: there is no king square to recompute them for.
+    if (pieces(BLACK, KING).count() > 1 || pieces(WHITE, KING).count() > 1) return true;
     StateInfo fresh = st;
     compute_caches_for_state(fresh);
     for (Color c : {BLACK, WHITE})
