@@ -22,6 +22,13 @@
     X(Move32)                  \
     X(AperyMove32)             \
     X(GameResult)              \
+    X(GameResultInfo)          \
+    X(TimeControl)             \
+    X(MoveEngineInfo)          \
+    X(MoveRecord)              \
+    X(SpecialMoveRecord)       \
+    X(GameRecordMetadata)      \
+    X(GameRecord)              \
     X(label_constants)         \
     X(parse_usi_position)      \
     X(normalize_usi_position)  \
