@@ -91,6 +91,19 @@ struct Arg {
     }
 };
 
+// Another object of T's class, borrowed until the call returns; the
+// function takes it as `const Borrowed<T>&`.
+template <class T, bool Exclusive>
+struct Arg<Borrowed<T, Exclusive>> {
+    static bool convert(PyObject* o, const char* name, Borrowed<T, Exclusive>& out) {
+        if (!is_instance<T>(o)) {
+            raise_cast_error(name, o, type_name(type_object<T>));
+            return false;
+        }
+        return out.take(o);
+    }
+};
+
 bool convert_int(PyObject* o, const char* name, bool is_signed, int bits, uint64_t& out);
 
 // A plain integer of T's width: TypeError for a non-integer (wrapped),

@@ -22,7 +22,7 @@ MoveEngineInfo MoveEngineInfo_new(std::optional<int32_t> eval, std::optional<uin
     info.nodes = nodes;
     info.seldepth = seldepth;
     if (extras)
-        for (auto& [key, value] : extras->map) info.set_extra(key, std::move(value));
+        for (auto& [key, value] : extras->entries) info.set_extra(std::move(key), std::move(value));
     if (wall_time_ms) info.set_wall_time_ms(wall_time_ms);
     if (latency_delta_ms) info.set_latency_delta_ms(latency_delta_ms);
     return info;
@@ -48,7 +48,7 @@ void set_latency_delta_ms(MoveEngineInfo& i, std::optional<int64_t> v) { i.set_l
 PyObject* extras(const MoveEngineInfo& i) { return extras_to_python(i.extras()); }
 void set_extras(MoveEngineInfo& i, ExtrasDict extras) {
     i.clear_extras();
-    for (auto& [key, value] : extras.map) i.set_extra(key, std::move(value));
+    for (auto& [key, value] : extras.entries) i.set_extra(std::move(key), std::move(value));
 }
 
 // Values were checked finite by their conversion, so the store cannot refuse.

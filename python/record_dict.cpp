@@ -6,6 +6,8 @@
 // Beyond the stated keys, the result dict carries the terminal's "kind" and
 // "unknown_name": a result alone does not tell MATE from RESIGN, and to_dict
 // followed by from_dict keeps the terminal as it was.
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,10 +41,28 @@ constexpr const char* KEY_TEXT[KEY_NB] = {
 
 constexpr size_t METADATA_FIELD_NB = std::size(METADATA_FIELDS);
 
+// A table of key objects with their hashes.
+struct KeyTable {
+    PyObject* const* keys;
+    const Py_hash_t* hashes;
+    size_t size;
+};
+
 struct Keys {
     PyObject* key[KEY_NB];
+    Py_hash_t key_hash[KEY_NB];
     PyObject* metadata[METADATA_FIELD_NB];
+    Py_hash_t metadata_hash[METADATA_FIELD_NB];
+
+    KeyTable record() const { return {key, key_hash, KEY_NB}; }
+    KeyTable metadata_fields() const { return {metadata, metadata_hash, METADATA_FIELD_NB}; }
 };
+
+bool intern(const char* text, PyObject*& key, Py_hash_t& hash) {
+    if (!key && !(key = PyUnicode_InternFromString(text))) return false;
+    hash = PyObject_Hash(key);
+    return hash != -1;
+}
 
 // Null with the error set if the interpreter cannot make them.
 const Keys* keys() {
@@ -50,13 +70,75 @@ const Keys* keys() {
     static bool ready = false;
     if (ready) return &k;
     for (int i = 0; i < KEY_NB; ++i)
-        if (!k.key[i] && !(k.key[i] = PyUnicode_InternFromString(KEY_TEXT[i]))) return nullptr;
+        if (!intern(KEY_TEXT[i], k.key[i], k.key_hash[i])) return nullptr;
     for (size_t i = 0; i < METADATA_FIELD_NB; ++i)
-        if (!k.metadata[i] && !(k.metadata[i] = PyUnicode_InternFromString(std::string(METADATA_FIELDS[i].name).c_str())))
-            return nullptr;
+        if (!intern(std::string(METADATA_FIELDS[i].name).c_str(), k.metadata[i], k.metadata_hash[i])) return nullptr;
     ready = true;
     return &k;
 }
+
+constexpr uint32_t bits(std::initializer_list<Key> keys) {
+    uint32_t b = 0;
+    for (Key k : keys) b |= 1u << k;
+    return b;
+}
+
+constexpr uint32_t TOP_LEVEL_KEYS = bits({VERSION, INIT_POSITION_SFEN, MOVES, METADATA, RESULT});
+constexpr uint32_t MOVE_KEYS = bits({MOVE, COMMENT, TIME_MS, ENGINE_INFO});
+constexpr uint32_t ENGINE_INFO_KEYS = bits({EVAL, DEPTH, NODES, SELDEPTH, EXTRAS});
+constexpr uint32_t RESULT_KEYS = bits({RESULT, REASON, END_TIME_MS, END_COMMENT, PLY_COUNT, KIND, UNKNOWN_NAME});
+constexpr uint32_t ALL_METADATA_FIELDS = (1u << METADATA_FIELD_NB) - 1;
+
+// The index of `key` in the table, or -1. Identity decides for the interned
+// keys of to_dict and of literals in source code; any other str is matched
+// by hash, then by equality, as a dict lookup would.
+int index_of(PyObject* key, const KeyTable& table) {
+    for (size_t i = 0; i < table.size; ++i)
+        if (table.keys[i] == key) return int(i);
+    if (!PyUnicode_Check(key)) return -1;
+    Py_hash_t h = PyObject_Hash(key);
+    if (h == -1) return -2;
+    for (size_t i = 0; i < table.size; ++i) {
+        if (table.hashes[i] != h) continue;
+        int eq = PyObject_RichCompareBool(key, table.keys[i], Py_EQ);
+        if (eq < 0) return -2;
+        if (eq) return int(i);
+    }
+    return -1;
+}
+
+// The entries of a dict under the keys of a table, gathered in one pass and
+// held while they are read: reading a value may run code that changes the
+// dict.
+class Entries {
+public:
+    // `accepted` has bit i set for each table key that belongs in this dict.
+    bool gather(PyObject* d, const KeyTable& table, uint32_t accepted) {
+        Py_ssize_t pos = 0;
+        PyObject *key, *value;
+        while (PyDict_Next(d, &pos, &key, &value)) {
+            int i = index_of(key, table);
+            if (i == -2) return false;
+            if (i >= 0) values_[i] = Ref(Py_NewRef(value));
+            if (!stray_ && (i < 0 || !(accepted >> i & 1))) stray_ = Ref(Py_NewRef(key));
+        }
+        return true;
+    }
+    // Null when absent.
+    PyObject* operator[](size_t i) const { return values_[i].get(); }
+    // Strict mode: the first key, in the dict's order, that is no str or
+    // does not belong.
+    bool check_strict(const char* not_str, const char* unknown_format) const {
+        if (!stray_) return true;
+        if (!PyUnicode_Check(stray_.get())) return failed(raise_type_error(not_str));
+        PyErr_Format(PyExc_ValueError, unknown_format, stray_.get());
+        return false;
+    }
+
+private:
+    Ref values_[std::max(size_t(KEY_NB), METADATA_FIELD_NB)];
+    Ref stray_;
+};
 
 // Sets d[key] = value, taking the value.
 bool put(PyObject* d, PyObject* key, PyObject* value) {
@@ -66,43 +148,11 @@ bool put(PyObject* d, PyObject* key, PyObject* value) {
     return rc == 0;
 }
 
-// d[key], borrowed, or null: `present` tells a missing key from an error.
-PyObject* lookup(PyObject* d, PyObject* key, bool& failed) {
-    PyObject* v = PyDict_GetItemWithError(d, key);
-    failed = !v && PyErr_Occurred();
-    return v;
-}
-
-bool is_key_in(PyObject* key, const Keys* k, std::initializer_list<Key> accepted) {
-    for (Key a : accepted)
-        if (key == k->key[a] || PyUnicode_Compare(key, k->key[a]) == 0) return true;
-    return false;
-}
-
-// Strict mode: every key a str and one of `accepted`.
-bool check_keys(PyObject* d, const Keys* k, std::initializer_list<Key> accepted, const char* not_str,
-                const char* unknown_format) {
-    Py_ssize_t pos = 0;
-    PyObject *key, *value;
-    while (PyDict_Next(d, &pos, &key, &value)) {
-        if (!PyUnicode_Check(key)) return failed(raise_type_error(not_str));
-        if (!is_key_in(key, k, accepted)) {
-            PyErr_Format(PyExc_ValueError, unknown_format, key);
-            return false;
-        }
-    }
-    return true;
-}
-
-// An optional field: absent or None leaves `out` empty.
+// An optional entry: absent or None leaves `out` empty.
 template <class T, class ReadFn>
-bool optional_field(PyObject* d, PyObject* key, std::optional<T>& out, ReadFn read, const std::string& message) {
-    bool error;
-    PyObject* v = lookup(d, key, error);
-    if (error) return false;
+bool optional_entry(PyObject* v, std::optional<T>& out, ReadFn read, const char* message) {
     out.reset();
     if (!v || v == Py_None) return true;
-    Ref held(Py_NewRef(v));
     T value{};
     if (!expect(read(v, value), message)) return false;
     out = std::move(value);
@@ -118,117 +168,182 @@ Read read_int_value(PyObject* o, I& out) { return read_int(o, out); }
 
 PyObject* optional_text(const std::optional<std::string>& s) { return s ? text(*s) : none(); }
 
-PyObject* engine_info_to_pydict(const MoveEngineInfo& info, const Keys* k) {
-    Ref d(PyDict_New());
-    if (!d || !put(d.get(), k->key[EVAL], info.eval ? PyLong_FromLong(info.eval->value) : none()) ||
-        !put(d.get(), k->key[DEPTH], to_python(info.depth)) || !put(d.get(), k->key[NODES], to_python(info.nodes)) ||
-        !put(d.get(), k->key[SELDEPTH], to_python(info.seldepth)) ||
-        !put(d.get(), k->key[EXTRAS], extras_to_python(info.extras())))
-        return nullptr;
-    return d.release();
+// USI text is ASCII: the str is filled in directly, with nothing to decode.
+PyObject* ascii_text(std::string_view s) {
+    PyObject* o = PyUnicode_New(Py_ssize_t(s.size()), 127);
+    if (o) std::memcpy(PyUnicode_DATA(o), s.data(), s.size());
+    return o;
 }
 
-PyObject* move_to_pydict(const MoveRecord& m, const Keys* k) {
-    Ref d(PyDict_New());
-    const MoveEngineInfo* info = m.engine_info();
-    if (!d || !put(d.get(), k->key[MOVE], text(move_to_usi(m.move()).view())) ||
-        !put(d.get(), k->key[COMMENT], to_python(m.comment())) || !put(d.get(), k->key[TIME_MS], to_python(m.time_ms())) ||
-        !put(d.get(), k->key[ENGINE_INFO], info ? engine_info_to_pydict(*info, k) : none()))
-        return nullptr;
-    return d.release();
-}
+// One to_dict call. The same few extras keys come back on every move, so
+// their str objects are made once per call and reused (their hashes too).
+class DictWriter {
+public:
+    explicit DictWriter(const Keys* k) : k_(k) {}
 
-PyObject* metadata_to_pydict(const GameRecordMetadata& m, const Keys* k) {
-    Ref d(PyDict_New());
-    if (!d) return nullptr;
-    for (size_t i = 0; i < METADATA_FIELD_NB; ++i) {
-        const MetadataField& f = METADATA_FIELDS[i];
-        PyObject* v = nullptr;
-        switch (f.kind) {
-        case MetadataField::TEXT: v = optional_text(m.*f.text); break;
-        case MetadataField::MAX_MOVES: v = to_python(m.max_moves); break;
-        case MetadataField::TIME_CONTROL: v = m.*f.time_control ? time_control_to_pydict(*(m.*f.time_control)) : none(); break;
-        case MetadataField::ATTRIBUTES: v = text_map_to_python(m.attributes); break;
-        }
-        if (!put(d.get(), k->metadata[i], v)) return nullptr;
+    PyObject* move(const MoveRecord& m) {
+        Ref d(PyDict_New());
+        const MoveEngineInfo* info = m.engine_info();
+        if (!d || !put(d.get(), k_->key[MOVE], ascii_text(move_to_usi(m.move()).view())) ||
+            !put(d.get(), k_->key[COMMENT], to_python(m.comment())) ||
+            !put(d.get(), k_->key[TIME_MS], to_python(m.time_ms())) ||
+            !put(d.get(), k_->key[ENGINE_INFO], info ? engine_info(*info) : none()))
+            return nullptr;
+        return d.release();
     }
-    return d.release();
-}
 
-PyObject* result_to_pydict(const GameRecord& r, const Keys* k) {
-    GameResultInfo info = game_result_info_from_record(r);
-    const SpecialMoveRecord* t = r.main_terminal();
-    Ref d(PyDict_New());
-    if (!d || !put(d.get(), k->key[RESULT], PyLong_FromLong(long(info.result))) ||
-        !put(d.get(), k->key[PLY_COUNT], to_python(info.ply_count)) ||
-        !put(d.get(), k->key[REASON], optional_text(info.reason)) ||
-        !put(d.get(), k->key[END_TIME_MS], to_python(info.end_time_ms)) ||
-        !put(d.get(), k->key[END_COMMENT], optional_text(info.end_comment)) ||
-        !put(d.get(), k->key[KIND], t ? text(special_move_kind_name(t->kind)) : none()) ||
-        !put(d.get(), k->key[UNKNOWN_NAME],
-             t && t->kind == SpecialMoveKind::UNKNOWN ? text(t->unknown_name) : none()))
-        return nullptr;
-    return d.release();
-}
+    PyObject* metadata(const GameRecordMetadata& m) {
+        Ref d(PyDict_New());
+        if (!d) return nullptr;
+        for (size_t i = 0; i < METADATA_FIELD_NB; ++i) {
+            const MetadataField& f = METADATA_FIELDS[i];
+            PyObject* v = nullptr;
+            switch (f.kind) {
+            case MetadataField::TEXT: v = optional_text(m.*f.text); break;
+            case MetadataField::MAX_MOVES: v = to_python(m.max_moves); break;
+            case MetadataField::TIME_CONTROL:
+                v = m.*f.time_control ? time_control_to_pydict(*(m.*f.time_control)) : none();
+                break;
+            case MetadataField::ATTRIBUTES: v = text_map_to_python(m.attributes); break;
+            }
+            if (!put(d.get(), k_->metadata[i], v)) return nullptr;
+        }
+        return d.release();
+    }
+
+    PyObject* result(const GameRecord& r) {
+        GameResultInfo info = game_result_info_from_record(r);
+        const SpecialMoveRecord* t = r.main_terminal();
+        Ref d(PyDict_New());
+        if (!d || !put(d.get(), k_->key[RESULT], PyLong_FromLong(long(info.result))) ||
+            !put(d.get(), k_->key[PLY_COUNT], to_python(info.ply_count)) ||
+            !put(d.get(), k_->key[REASON], optional_text(info.reason)) ||
+            !put(d.get(), k_->key[END_TIME_MS], to_python(info.end_time_ms)) ||
+            !put(d.get(), k_->key[END_COMMENT], optional_text(info.end_comment)) ||
+            !put(d.get(), k_->key[KIND], t ? text(special_move_kind_name(t->kind)) : none()) ||
+            !put(d.get(), k_->key[UNKNOWN_NAME],
+                 t && t->kind == SpecialMoveKind::UNKNOWN ? text(t->unknown_name) : none()))
+            return nullptr;
+        return d.release();
+    }
+
+private:
+    PyObject* engine_info(const MoveEngineInfo& info) {
+        Ref d(PyDict_New());
+        if (!d || !put(d.get(), k_->key[EVAL], info.eval ? PyLong_FromLong(info.eval->value) : none()) ||
+            !put(d.get(), k_->key[DEPTH], to_python(info.depth)) ||
+            !put(d.get(), k_->key[NODES], to_python(info.nodes)) ||
+            !put(d.get(), k_->key[SELDEPTH], to_python(info.seldepth)) ||
+            !put(d.get(), k_->key[EXTRAS], extras(info.extras())))
+            return nullptr;
+        return d.release();
+    }
+
+    PyObject* extras(const MoveEngineExtras& extras) {
+        Ref d(PyDict_New());
+        if (!d) return nullptr;
+        for (const auto& [key, value] : extras) {
+            PyObject* k = extras_key(key);
+            if (!k || !put(d.get(), k, extra_to_python(value))) return nullptr;
+        }
+        return d.release();
+    }
+
+    // Borrowed from the cache; the keys' texts live in the record, which the
+    // call holds.
+    PyObject* extras_key(std::string_view key) {
+        for (auto& [text_of, object] : extras_keys_)
+            if (text_of == key) return object.get();
+        Ref made(text(key));
+        if (!made) return nullptr;
+        if (extras_keys_.size() == EXTRAS_KEYS_KEPT) {
+            spare_key_ = std::move(made);
+            return spare_key_.get();
+        }
+        return extras_keys_.emplace_back(key, std::move(made)).second.get();
+    }
+
+    static constexpr size_t EXTRAS_KEYS_KEPT = 16;
+    const Keys* k_;
+    std::vector<std::pair<std::string_view, Ref>> extras_keys_;
+    Ref spare_key_;
+};
 
 PyObject* to_dict(const GameRecord& r) {
     const Keys* k = keys();
     if (!k) return nullptr;
+    DictWriter writer(k);
     std::vector<NodeId> ids = r.main_line_ids();
     Ref moves(PyList_New(Py_ssize_t(ids.size())));
     if (!moves) return nullptr;
     for (size_t i = 0; i < ids.size(); ++i) {
-        PyObject* m = move_to_pydict(*r.node_move(ids[i]), k);
+        PyObject* m = writer.move(*r.node_move(ids[i]));
         if (!m) return nullptr;
         PyList_SET_ITEM(moves.get(), Py_ssize_t(i), m);
     }
     Ref d(PyDict_New());
     if (!d || !put(d.get(), k->key[VERSION], PyLong_FromLong(1)) ||
         !put(d.get(), k->key[INIT_POSITION_SFEN], text(r.init_position_sfen())) ||
-        !put(d.get(), k->key[MOVES], moves.release()) || !put(d.get(), k->key[METADATA], metadata_to_pydict(r.metadata, k)) ||
-        !put(d.get(), k->key[RESULT], result_to_pydict(r, k)))
+        !put(d.get(), k->key[MOVES], moves.release()) || !put(d.get(), k->key[METADATA], writer.metadata(r.metadata)) ||
+        !put(d.get(), k->key[RESULT], writer.result(r)))
         return nullptr;
     return d.release();
 }
 
 // ---------------------------------------------------------------------------
-// Reading moves.
+// Reading engine information and moves.
 
-bool move_from_pydict(PyObject* d, bool strict, const Keys* k, std::optional<MoveRecord>& out) {
-    if (strict && !check_keys(d, k, {MOVE, COMMENT, TIME_MS, ENGINE_INFO}, "move dict keys must be str",
-                              "move dict: unknown key '%U' in strict mode"))
+bool engine_info_from_pydict(PyObject* d, bool strict, const Keys* k, MoveEngineInfo& out) {
+    Entries e;
+    if (!e.gather(d, k->record(), ENGINE_INFO_KEYS) ||
+        (strict && !e.check_strict("engine_info dict keys must be str", "engine_info dict: unknown key '%U' in strict mode")))
         return false;
-    bool error;
-    PyObject* move = lookup(d, k->key[MOVE], error);
-    if (error) return false;
-    if (!move) return failed(raise_value_error("move dict: missing 'move'"));
+    MoveEngineInfo info;
+    std::optional<int32_t> eval;
+    if (!optional_entry(e[EVAL], eval, read_int_value<int32_t>, "engine_info dict: 'eval' must be int or None") ||
+        !optional_entry(e[DEPTH], info.depth, read_int_value<uint16_t>, "engine_info dict: 'depth' must be int or None") ||
+        !optional_entry(e[NODES], info.nodes, read_int_value<uint64_t>, "engine_info dict: 'nodes' must be int or None") ||
+        !optional_entry(e[SELDEPTH], info.seldepth, read_int_value<uint16_t>,
+                        "engine_info dict: 'seldepth' must be int or None"))
+        return false;
+    if (eval) info.eval = EngineScore::saturated(*eval);
+    if (e[EXTRAS] && e[EXTRAS] != Py_None) {
+        ExtrasDict extras;
+        if (!Arg<ExtrasDict>::convert(e[EXTRAS], "extras", extras)) return false;
+        for (auto& [key, value] : extras.entries) info.set_extra(std::move(key), std::move(value));
+    }
+    out = std::move(info);
+    return true;
+}
+
+bool move_from_pydict(PyObject* d, bool strict, const Keys* k, std::vector<MoveRecord>& out) {
+    Entries e;
+    if (!e.gather(d, k->record(), MOVE_KEYS) ||
+        (strict && !e.check_strict("move dict keys must be str", "move dict: unknown key '%U' in strict mode")))
+        return false;
+    if (!e[MOVE]) return failed(raise_value_error("move dict: missing 'move'"));
     NormalMove m;
-    if (!Arg<NormalMove>::convert(Ref(Py_NewRef(move)).get(), "move", m)) return false;
     std::optional<std::string> comment;
     std::optional<uint32_t> time_ms;
-    if (!optional_field(d, k->key[COMMENT], comment, read_text_value, "move dict: 'comment' must be str or None") ||
-        !optional_field(d, k->key[TIME_MS], time_ms, read_int_value<uint32_t>, "move dict: 'time_ms' must be int or None"))
+    if (!Arg<NormalMove>::convert(e[MOVE], "move", m) ||
+        !optional_entry(e[COMMENT], comment, read_text_value, "move dict: 'comment' must be str or None") ||
+        !optional_entry(e[TIME_MS], time_ms, read_int_value<uint32_t>, "move dict: 'time_ms' must be int or None"))
         return false;
-    PyObject* info_object = lookup(d, k->key[ENGINE_INFO], error);
-    if (error) return false;
     std::optional<MoveEngineInfo> info;
-    if (info_object && info_object != Py_None) {
-        Ref held(Py_NewRef(info_object));
-        if (!engine_info_from_pyany(info_object, strict, info.emplace())) return false;
+    if (e[ENGINE_INFO] && e[ENGINE_INFO] != Py_None) {
+        PyObject* given = e[ENGINE_INFO];
+        if (is_instance<MoveEngineInfo>(given)) info = value_of<MoveEngineInfo>(given);
+        else if (!PyDict_Check(given)) return failed(raise_type_error("engine_info must be MoveEngineInfo or dict"));
+        else if (!engine_info_from_pydict(given, strict, k, info.emplace())) return false;
     }
-    out.emplace(m.value, time_ms, std::move(comment), std::move(info));
+    out.emplace_back(m.value, time_ms, std::move(comment), std::move(info));
     return true;
 }
 
 bool move_from_pyany(PyObject* o, bool strict, const Keys* k, std::vector<MoveRecord>& out) {
+    if (PyDict_Check(o)) return move_from_pydict(o, strict, k, out);
     if (is_instance<MoveRecord>(o)) {
         out.push_back(value_of<MoveRecord>(o));
-        return true;
-    }
-    if (PyDict_Check(o)) {
-        std::optional<MoveRecord> m;
-        if (!move_from_pydict(o, strict, k, m)) return false;
-        out.push_back(std::move(*m));
         return true;
     }
     NormalMove m;
@@ -290,23 +405,20 @@ bool terminal_from_pyany(PyObject* o, bool strict, const Keys* k, std::optional<
         out = terminal_from_result(GameResult(result.value));
         return true;
     }
-    if (strict && !check_keys(o, k, {RESULT, REASON, END_TIME_MS, END_COMMENT, PLY_COUNT, KIND, UNKNOWN_NAME},
-                              "from_dict: result keys must be str", "from_dict: unknown result key '%U' in strict mode"))
+    Entries e;
+    if (!e.gather(o, k->record(), RESULT_KEYS) ||
+        (strict && !e.check_strict("from_dict: result keys must be str", "from_dict: unknown result key '%U' in strict mode")))
         return false;
-    bool error;
-    PyObject* r = lookup(o, k->key[RESULT], error);
-    if (error) return false;
-    if (!r) return failed(raise_value_error("from_dict: result.result is required"));
-    if (!Arg<AnyResult>::convert(Ref(Py_NewRef(r)).get(), "result", result)) return false;
+    if (!e[RESULT]) return failed(raise_value_error("from_dict: result.result is required"));
     std::optional<std::string> reason, comment, kind, unknown_name;
     std::optional<uint32_t> time_ms;
-    if (!optional_field(o, k->key[REASON], reason, read_text_value, "from_dict: result.reason must be str or None") ||
-        !optional_field(o, k->key[END_TIME_MS], time_ms, read_int_value<uint32_t>,
+    if (!Arg<AnyResult>::convert(e[RESULT], "result", result) ||
+        !optional_entry(e[REASON], reason, read_text_value, "from_dict: result.reason must be str or None") ||
+        !optional_entry(e[END_TIME_MS], time_ms, read_int_value<uint32_t>,
                         "from_dict: result.end_time_ms must be int or None") ||
-        !optional_field(o, k->key[END_COMMENT], comment, read_text_value,
-                        "from_dict: result.end_comment must be str or None") ||
-        !optional_field(o, k->key[KIND], kind, read_text_value, "from_dict: result.kind must be str or None") ||
-        !optional_field(o, k->key[UNKNOWN_NAME], unknown_name, read_text_value,
+        !optional_entry(e[END_COMMENT], comment, read_text_value, "from_dict: result.end_comment must be str or None") ||
+        !optional_entry(e[KIND], kind, read_text_value, "from_dict: result.kind must be str or None") ||
+        !optional_entry(e[UNKNOWN_NAME], unknown_name, read_text_value,
                         "from_dict: result.unknown_name must be str or None"))
         return false;
 
@@ -327,56 +439,8 @@ bool terminal_from_pyany(PyObject* o, bool strict, const Keys* k, std::optional<
     return true;
 }
 
-PyObject* from_dict(PyObject* data, bool strict) {
-    if (!PyDict_Check(data)) return raise_type_error("from_dict expects dict");
-    const Keys* k = keys();
-    if (!k) return nullptr;
-    Ref held(Py_NewRef(data));
-    if (strict && !check_keys(data, k, {VERSION, INIT_POSITION_SFEN, MOVES, METADATA, RESULT},
-                              "from_dict: top-level keys must be str", "from_dict: unknown top-level key '%U'"))
-        return nullptr;
-
-    bool error;
-    PyObject* sfen_object = lookup(data, k->key[INIT_POSITION_SFEN], error);
-    if (error) return nullptr;
-    if (!sfen_object) return raise_value_error("from_dict: missing 'init_position_sfen'");
-    std::string sfen;
-    if (!expect(read_text(sfen_object, sfen), "from_dict: 'init_position_sfen' must be str")) return nullptr;
-
-    std::vector<MoveRecord> moves;
-    PyObject* moves_object = lookup(data, k->key[MOVES], error);
-    if (error) return nullptr;
-    if (moves_object) {
-        Ref held_moves(Py_NewRef(moves_object));
-        if (!moves_from_pyany(moves_object, strict, k, moves) || !normalize_record_moves(sfen, moves)) return nullptr;
-    }
-
-    PyObject* old_terminal = lookup(data, k->key[MAIN_TERMINAL], error);
-    if (error) return nullptr;
-    if (old_terminal) return raise_value_error("from_dict: 'main_terminal' is no longer supported; use 'result' payload");
-
-    std::optional<SpecialMoveRecord> terminal;
-    PyObject* result_object = lookup(data, k->key[RESULT], error);
-    if (error) return nullptr;
-    if (result_object) {
-        Ref held_result(Py_NewRef(result_object));
-        if (!terminal_from_pyany(result_object, strict, k, terminal)) return nullptr;
-    }
-
-    auto record = GameRecord::from_main_line(std::move(sfen), std::move(moves), std::move(terminal));
-    if (!record) return raise_value_error("initial position SFEN cannot be empty");
-
-    PyObject* metadata_object = lookup(data, k->key[METADATA], error);
-    if (error) return nullptr;
-    if (metadata_object && metadata_object != Py_None) {
-        Ref held_metadata(Py_NewRef(metadata_object));
-        if (!metadata_from_pyany(metadata_object, strict, record->metadata)) return nullptr;
-    }
-    return box(std::move(*record));
-}
-
 // ---------------------------------------------------------------------------
-// Metadata.
+// Reading metadata.
 
 constexpr std::string_view REMOVED_METADATA_KEYS[] = {"time_specs", "time_control_black", "time_control_white",
                                                       "black_player_name", "white_player_name"};
@@ -386,22 +450,21 @@ bool is_removed_metadata_key(std::string_view key) {
            std::end(REMOVED_METADATA_KEYS);
 }
 
-// Reads one field's value (not None) into `m`; `prefix` and `attributes_message`
-// name the caller in the TypeErrors.
+// Reads one field's value (not None) into `m`; `prefix` and
+// `attributes_message` name the caller in the TypeErrors.
 bool set_metadata_field(GameRecordMetadata& m, const MetadataField& f, PyObject* v, std::string_view prefix,
-                        std::string_view attributes_message) {
-    Ref held(Py_NewRef(v));
-    std::string field_message = std::string(prefix) + "'" + std::string(f.name) + "' must be ";
+                        const char* attributes_message) {
+    std::string message = std::string(prefix) + "'" + std::string(f.name) + "' must be ";
     switch (f.kind) {
     case MetadataField::TEXT: {
         std::string s;
-        if (!expect(read_text(v, s), field_message + "str or None")) return false;
+        if (!expect(read_text(v, s), message + "str or None")) return false;
         m.*f.text = std::move(s);
         return true;
     }
     case MetadataField::MAX_MOVES: {
         uint32_t n;
-        if (!expect(read_int(v, n), field_message + "int or None")) return false;
+        if (!expect(read_int(v, n), message + "int or None")) return false;
         m.max_moves = n;
         return true;
     }
@@ -420,11 +483,17 @@ void clear_metadata_field(GameRecordMetadata& m, const MetadataField& f) {
     }
 }
 
+// The text of a str key; FAILED for one that cannot be UTF-8.
+std::optional<std::string> key_text(PyObject* key) {
+    std::string s;
+    if (read_text(key, s) != Read::OK) return std::nullopt;
+    return s;
+}
+
 // A key outside the fields, in permissive mode: None removes the attribute
 // of that name, a str sets it.
-bool apply_attribute_entry(GameRecordMetadata& m, PyObject* key, PyObject* value, const char* bad_value_format) {
-    std::string name;
-    if (read_text(key, name) != Read::OK) return false;
+bool apply_attribute_entry(GameRecordMetadata& m, PyObject* key, std::string name, PyObject* value,
+                           const char* bad_value_format) {
     if (value == Py_None) {
         m.attributes.erase(name);
         return true;
@@ -437,14 +506,121 @@ bool apply_attribute_entry(GameRecordMetadata& m, PyObject* key, PyObject* value
     return true;
 }
 
-std::string_view key_view(PyObject* key) {
-    Py_ssize_t len;
-    const char* s = PyUnicode_AsUTF8AndSize(key, &len);
-    if (!s) {
-        PyErr_Clear();
-        return {};
+bool metadata_from_pydict(PyObject* d, bool strict, const Keys* k, GameRecordMetadata& out) {
+    Entries e;
+    if (!e.gather(d, k->metadata_fields(), ALL_METADATA_FIELDS) ||
+        (strict && !e.check_strict("metadata dict keys must be str", "metadata dict: unknown key '%U' in strict mode")))
+        return false;
+    GameRecordMetadata m;
+    for (size_t i = 0; i < METADATA_FIELD_NB; ++i)
+        if (e[i] && e[i] != Py_None &&
+            !set_metadata_field(m, METADATA_FIELDS[i], e[i], "metadata dict: ",
+                                "metadata dict: 'attributes' must be dict[str, str]"))
+            return false;
+
+    // Every other key, in the dict's order, is an attribute.
+    if (!strict) {
+        Py_ssize_t pos = 0;
+        PyObject *key, *value;
+        while (PyDict_Next(d, &pos, &key, &value)) {
+            Ref held_key(Py_NewRef(key)), held_value(Py_NewRef(value));
+            if (!PyUnicode_Check(key)) return failed(raise_type_error("metadata dict keys must be str"));
+            int field = index_of(key, k->metadata_fields());
+            if (field == -2) return false;
+            if (field >= 0) continue;
+            auto name = key_text(key);
+            if (!name) return false;
+            if (is_removed_metadata_key(*name)) {
+                PyErr_Format(PyExc_ValueError,
+                             "metadata dict: key '%U' was removed; use black_time_control/white_time_control/time_control",
+                             key);
+                return false;
+            }
+            if (!apply_attribute_entry(m, key, std::move(*name), value,
+                                       "metadata dict: unknown key '%U' must be str or None in permissive mode"))
+                return false;
+        }
     }
-    return {s, size_t(len)};
+    out = std::move(m);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// The record.
+
+PyObject* from_dict(PyObject* data, bool strict) {
+    if (!PyDict_Check(data)) return raise_type_error("from_dict expects dict");
+    const Keys* k = keys();
+    if (!k) return nullptr;
+    Entries e;
+    if (!e.gather(data, k->record(), TOP_LEVEL_KEYS) ||
+        (strict && !e.check_strict("from_dict: top-level keys must be str", "from_dict: unknown top-level key '%U'")))
+        return nullptr;
+
+    if (!e[INIT_POSITION_SFEN]) return raise_value_error("from_dict: missing 'init_position_sfen'");
+    std::string sfen;
+    if (!expect(read_text(e[INIT_POSITION_SFEN], sfen), "from_dict: 'init_position_sfen' must be str")) return nullptr;
+
+    std::vector<MoveRecord> moves;
+    if (e[MOVES] && (!moves_from_pyany(e[MOVES], strict, k, moves) || !normalize_record_moves(sfen, moves)))
+        return nullptr;
+
+    if (e[MAIN_TERMINAL]) return raise_value_error("from_dict: 'main_terminal' is no longer supported; use 'result' payload");
+
+    std::optional<SpecialMoveRecord> terminal;
+    if (e[RESULT] && !terminal_from_pyany(e[RESULT], strict, k, terminal)) return nullptr;
+
+    auto record = GameRecord::from_main_line(std::move(sfen), std::move(moves), std::move(terminal));
+    if (!record) return raise_value_error("initial position SFEN cannot be empty");
+
+    if (e[METADATA] && e[METADATA] != Py_None && !metadata_from_pyany(e[METADATA], strict, record->metadata))
+        return nullptr;
+    return box(std::move(*record));
+}
+
+PyObject* update_metadata(GameRecord& record, PyObject* patch, bool strict) {
+    if (is_instance<GameRecordMetadata>(patch)) {
+        record.metadata = value_of<GameRecordMetadata>(patch);
+        return none();
+    }
+    if (!PyDict_Check(patch)) return raise_type_error("update_metadata expects GameRecordMetadata or dict");
+    const Keys* k = keys();
+    if (!k) return nullptr;
+    Ref held(Py_NewRef(patch));
+    GameRecordMetadata m = record.metadata;
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(patch, &pos, &key, &value)) {
+        Ref held_key(Py_NewRef(key)), held_value(Py_NewRef(value));
+        if (!PyUnicode_Check(key)) return raise_type_error("update_metadata: patch keys must be str");
+        int field = index_of(key, k->metadata_fields());
+        if (field == -2) return nullptr;
+        if (field >= 0) {
+            const MetadataField& f = METADATA_FIELDS[field];
+            if (value == Py_None) clear_metadata_field(m, f);
+            else if (!set_metadata_field(m, f, value, "update_metadata: ",
+                                         "update_metadata: 'attributes' must be dict[str, str] or None"))
+                return nullptr;
+            continue;
+        }
+        auto name = key_text(key);
+        if (!name) return nullptr;
+        if (is_removed_metadata_key(*name)) {
+            PyErr_Format(PyExc_ValueError,
+                         "update_metadata: key '%U' was removed; use black_time_control/white_time_control/time_control",
+                         key);
+            return nullptr;
+        }
+        if (strict) {
+            PyErr_Format(PyExc_ValueError, "update_metadata: unknown key '%U'", key);
+            return nullptr;
+        }
+        if (!apply_attribute_entry(m, key, std::move(*name), value,
+                                   "update_metadata: unknown key '%U' must be str or None in permissive mode"))
+            return nullptr;
+    }
+    record.metadata = std::move(m);
+    return none();
 }
 
 }  // namespace
@@ -456,32 +632,7 @@ bool engine_info_from_pyany(PyObject* value, bool strict, MoveEngineInfo& out) {
     }
     if (!PyDict_Check(value)) return failed(raise_type_error("engine_info must be MoveEngineInfo or dict"));
     const Keys* k = keys();
-    if (!k) return false;
-    if (strict && !check_keys(value, k, {EVAL, DEPTH, NODES, SELDEPTH, EXTRAS}, "engine_info dict keys must be str",
-                              "engine_info dict: unknown key '%U' in strict mode"))
-        return false;
-    MoveEngineInfo info;
-    std::optional<int32_t> eval;
-    if (!optional_field(value, k->key[EVAL], eval, read_int_value<int32_t>, "engine_info dict: 'eval' must be int or None") ||
-        !optional_field(value, k->key[DEPTH], info.depth, read_int_value<uint16_t>,
-                        "engine_info dict: 'depth' must be int or None") ||
-        !optional_field(value, k->key[NODES], info.nodes, read_int_value<uint64_t>,
-                        "engine_info dict: 'nodes' must be int or None") ||
-        !optional_field(value, k->key[SELDEPTH], info.seldepth, read_int_value<uint16_t>,
-                        "engine_info dict: 'seldepth' must be int or None"))
-        return false;
-    if (eval) info.eval = EngineScore::saturated(*eval);
-    bool error;
-    PyObject* extras = lookup(value, k->key[EXTRAS], error);
-    if (error) return false;
-    if (extras && extras != Py_None) {
-        Ref held(Py_NewRef(extras));
-        ExtrasDict converted;
-        if (!Arg<ExtrasDict>::convert(extras, "extras", converted)) return false;
-        for (auto& [key, v] : converted.map) info.set_extra(key, std::move(v));
-    }
-    out = std::move(info);
-    return true;
+    return k && engine_info_from_pydict(value, strict, k, out);
 }
 
 bool metadata_from_pyany(PyObject* value, bool strict, GameRecordMetadata& out) {
@@ -491,93 +642,8 @@ bool metadata_from_pyany(PyObject* value, bool strict, GameRecordMetadata& out) 
     }
     if (!PyDict_Check(value)) return failed(raise_type_error("metadata must be GameRecordMetadata or dict"));
     const Keys* k = keys();
-    if (!k) return false;
-
-    Py_ssize_t pos = 0;
-    PyObject *key, *v;
-    if (strict) {
-        while (PyDict_Next(value, &pos, &key, &v)) {
-            if (!PyUnicode_Check(key)) return failed(raise_type_error("metadata dict keys must be str"));
-            if (!find_metadata_field(key_view(key))) {
-                PyErr_Format(PyExc_ValueError, "metadata dict: unknown key '%U' in strict mode", key);
-                return false;
-            }
-        }
-    }
-
-    GameRecordMetadata m;
-    for (size_t i = 0; i < METADATA_FIELD_NB; ++i) {
-        bool error;
-        PyObject* field_value = lookup(value, k->metadata[i], error);
-        if (error) return false;
-        if (field_value && field_value != Py_None &&
-            !set_metadata_field(m, METADATA_FIELDS[i], field_value, "metadata dict: ",
-                                "metadata dict: 'attributes' must be dict[str, str]"))
-            return false;
-    }
-
-    if (!strict) {
-        pos = 0;
-        while (PyDict_Next(value, &pos, &key, &v)) {
-            Ref held_key(Py_NewRef(key)), held_value(Py_NewRef(v));
-            if (!PyUnicode_Check(key)) return failed(raise_type_error("metadata dict keys must be str"));
-            std::string_view name = key_view(key);
-            if (find_metadata_field(name)) continue;
-            if (is_removed_metadata_key(name)) {
-                PyErr_Format(PyExc_ValueError,
-                             "metadata dict: key '%U' was removed; use black_time_control/white_time_control/time_control",
-                             key);
-                return false;
-            }
-            if (!apply_attribute_entry(m, key, v, "metadata dict: unknown key '%U' must be str or None in permissive mode"))
-                return false;
-        }
-    }
-    out = std::move(m);
-    return true;
+    return k && metadata_from_pydict(value, strict, k, out);
 }
-
-namespace {
-
-PyObject* update_metadata(GameRecord& record, PyObject* patch, bool strict) {
-    if (is_instance<GameRecordMetadata>(patch)) {
-        record.metadata = value_of<GameRecordMetadata>(patch);
-        return none();
-    }
-    if (!PyDict_Check(patch)) return raise_type_error("update_metadata expects GameRecordMetadata or dict");
-    Ref held(Py_NewRef(patch));
-    GameRecordMetadata m = record.metadata;
-    Py_ssize_t pos = 0;
-    PyObject *key, *v;
-    while (PyDict_Next(patch, &pos, &key, &v)) {
-        Ref held_key(Py_NewRef(key)), held_value(Py_NewRef(v));
-        if (!PyUnicode_Check(key)) return raise_type_error("update_metadata: patch keys must be str");
-        std::string_view name = key_view(key);
-        if (const MetadataField* f = find_metadata_field(name)) {
-            if (v == Py_None) clear_metadata_field(m, *f);
-            else if (!set_metadata_field(m, *f, v, "update_metadata: ",
-                                         "update_metadata: 'attributes' must be dict[str, str] or None"))
-                return nullptr;
-            continue;
-        }
-        if (is_removed_metadata_key(name)) {
-            PyErr_Format(PyExc_ValueError,
-                         "update_metadata: key '%U' was removed; use black_time_control/white_time_control/time_control",
-                         key);
-            return nullptr;
-        }
-        if (strict) {
-            PyErr_Format(PyExc_ValueError, "update_metadata: unknown key '%U'", key);
-            return nullptr;
-        }
-        if (!apply_attribute_entry(m, key, v, "update_metadata: unknown key '%U' must be str or None in permissive mode"))
-            return nullptr;
-    }
-    record.metadata = std::move(m);
-    return none();
-}
-
-}  // namespace
 
 PyMethodDef GAME_RECORD_DICT_METHODS[] = {
     RecordMethods::method<"to_dict($self)", to_dict>(),

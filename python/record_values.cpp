@@ -119,6 +119,13 @@ bool Arg<EngineInfoLike>::convert(PyObject* o, const char*, EngineInfoLike& out)
 }
 
 bool Arg<MoveEngineExtraValue>::convert(PyObject* o, const char*, MoveEngineExtraValue& out) {
+    // An exact str has no __float__: it is a string without trying.
+    if (PyUnicode_CheckExact(o)) {
+        std::string s;
+        if (read_text(o, s) != Read::OK) return false;
+        out = std::move(s);
+        return true;
+    }
     if (PyBool_Check(o)) {
         out = o == Py_True;
         return true;
@@ -161,19 +168,19 @@ PyObject* extra_to_python(const MoveEngineExtraValue& v) {
 
 bool Arg<ExtrasDict>::convert(PyObject* o, const char* name, ExtrasDict& out) {
     if (!PyDict_Check(o)) return failed(raise_type_error("extras must be dict[str, str|int|float|bool]"));
-    MoveEngineExtras map;
+    std::vector<std::pair<std::string, MoveEngineExtraValue>> entries;
+    entries.reserve(size_t(PyDict_GET_SIZE(o)));
     Py_ssize_t pos = 0;
     PyObject *k, *v;
     while (PyDict_Next(o, &pos, &k, &v)) {
         // A value's __float__ may run any code: hold the pair while converting.
         Ref key(Py_NewRef(k)), value(Py_NewRef(v));
-        std::string key_text;
-        if (!expect(read_text(key.get(), key_text), "extras keys must be str")) return false;
-        MoveEngineExtraValue extra;
-        if (!Arg<MoveEngineExtraValue>::convert(value.get(), name, extra)) return false;
-        map.insert_or_assign(std::move(key_text), std::move(extra));
+        auto& [key_text, extra] = entries.emplace_back();
+        if (!expect(read_text(key.get(), key_text), "extras keys must be str") ||
+            !Arg<MoveEngineExtraValue>::convert(value.get(), name, extra))
+            return false;
     }
-    out.map = std::move(map);
+    out.entries = std::move(entries);
     return true;
 }
 

@@ -73,9 +73,10 @@ struct Arg<MoveEngineExtraValue> {
 };
 PyObject* extra_to_python(const MoveEngineExtraValue& v);
 
-// A dict of extras, converted whole before anything is stored.
+// A dict of extras, converted whole before anything is stored; its entries
+// in the dict's order.
 struct ExtrasDict {
-    MoveEngineExtras map;
+    std::vector<std::pair<std::string, MoveEngineExtraValue>> entries;
 };
 template <>
 struct Arg<ExtrasDict> {
