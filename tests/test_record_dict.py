@@ -113,9 +113,13 @@ def test_round_trip_keeps_the_main_line_and_its_end(seed):
     record = random_record(seed)
     data = record.to_dict()
     assert data == reference_dict(record)
-    assert [list(d) for d in (data, data["moves"][0] if data["moves"] else {}, data["result"], data["metadata"])] == [
-        list(d) for d in (reference_dict(record), (reference_dict(record)["moves"] or [{}])[0],
-                          reference_dict(record)["result"], reference_dict(record)["metadata"])]
+    assert list(data) == ["version", "init_position_sfen", "moves", "metadata", "result"]
+    assert list(data["metadata"]) == METADATA_KEYS
+    assert list(data["result"]) == ["result", "ply_count", "reason", "end_time_ms", "end_comment", "kind",
+                                    "unknown_name"]
+    for m in data["moves"]:
+        assert list(m) == ["move", "comment", "time_ms", "engine_info"]
+        assert m["engine_info"] is None or list(m["engine_info"]) == ["eval", "depth", "nodes", "seldepth", "extras"]
     expected = without_empty_engine_infos(data)
     for strict in (False, True):
         back = GameRecord.from_dict(data, strict=strict)
