@@ -87,21 +87,6 @@ inline bool could_arise_in_play(const Position& pos) {
     return k == SQ_NONE || !pos.attacked_by_color_fast_for(pos.side_to_move(), k, pos.pieces());
 }
 
-// Play keeps the number of pieces of each base type; a capture adds to a
-// hand field that has to hold them all. A position with more of a type than
-// its field holds (eight lances, four rooks) can overflow a hand by capturing,
-// which the packed hand does not survive.
-inline bool hand_fields_hold_every_piece(const Position& pos) {
-    unsigned total[GOLD + 1] = {};
-    for (int s = 0; s < SQUARE_NB; ++s)
-        if (PieceType pt = demote(type_of(pos.piece_on(Square(s)))); is_hand_piece(pt)) ++total[pt];
-    for (unsigned pt = PAWN; pt <= GOLD; ++pt)
-        if (total[pt] + pos.hand(BLACK).count(PieceType(pt)) + pos.hand(WHITE).count(PieceType(pt)) >
-            detail::HAND_MASK[pt - 1])
-            return false;
-    return true;
-}
-
 // Starting points for the harnesses that play moves: the even game, a
 // handicap, positions with hands, checks, pins and promotions.
 inline constexpr std::string_view START_POSITIONS[] = {

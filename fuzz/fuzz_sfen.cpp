@@ -2,6 +2,7 @@
 // position as it was; an accepted one writes back to a text that reads as
 // the same position with the same key.
 #include "board/initial_positions.h"
+#include "board/position/material.h"
 #include "fuzz.h"
 
 using namespace zelkor;
@@ -23,10 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const PositionState untouched = state;
     auto parse_error = parse_sfen(text, state);
     auto load_error = pos.set_sfen(text);
-    FUZZ_CHECK(parse_error == load_error, "parse_sfen and set_sfen disagree on '%.*s'", int(size), text.data());
+    // A text that reads may still hold more pieces than a load accepts.
+    FUZZ_CHECK(load_error == (parse_error ? parse_error : check_material(state)),
+               "parse_sfen and set_sfen disagree on '%.*s'", int(size), text.data());
 
     if (load_error) {
-        FUZZ_CHECK(state == untouched, "parse_sfen wrote into its output on failure");
+        FUZZ_CHECK(!parse_error || state == untouched, "parse_sfen wrote into its output on failure");
         check_unchanged(before, pos, "a rejected set_sfen");
         SfenErrorKind k = load_error->kind;
         FUZZ_CHECK(k != SfenErrorKind::TRAILING_TOKEN && k != SfenErrorKind::INVALID_MOVE,

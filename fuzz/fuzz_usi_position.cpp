@@ -43,7 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     Position root = pos;
     while (root.state_top() > 0) root.undo_move32(root.last_move());
-    if (!hand_fields_hold_every_piece(root)) return 0;
 
     std::string sfen = pos.sfen();
     check_same(pos, read_back("sfen " + sfen, "the SFEN"), "the SFEN reads as another position");

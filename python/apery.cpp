@@ -76,9 +76,9 @@ bool AperyMove32_is_capture(AperyMove32 a) { return apery_captured_piece_type(a)
 
 // A value that is no board move keeps its 16 bits; a board move is completed
 // against the position, which gives 0 when it does not fit there.
-Move32 AperyMove32_to_move32(AperyMove32 a, BoardView board) {
+Move32 AperyMove32_to_move32(AperyMove32 a, const BoardView& board) {
     Move m = as_move(a);
-    return is_valid_board_move(m) ? board.pos->move32_from_move(m) : Move32(m);
+    return is_valid_board_move(m) ? board->move32_from_move(m) : Move32(m);
 }
 
 PieceType AperyMove32_piece_type_before(AperyMove32 a) { return apery_piece_type_before(a); }

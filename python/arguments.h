@@ -5,6 +5,7 @@
 // surplus and duplicated arguments raise the interpreter's own messages.
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -25,14 +26,16 @@ struct Text {
 };
 
 // The text signature block a callable's __doc__ carries: the signature and
-// the interpreter's separator line.
+// the interpreter's separator line. (Plain loops: the sanitizer builds
+// cannot evaluate string_view searches at compile time.)
 template <Text S>
 struct SignatureDoc {
+    static constexpr size_t LENGTH = sizeof(S.chars) - 1;
     static constexpr auto make() {
-        constexpr std::string_view tail = "\n--\n\n";
-        std::array<char, S.view().size() + tail.size() + 1> doc{};
-        std::copy(S.view().begin(), S.view().end(), doc.begin());
-        std::copy(tail.begin(), tail.end(), doc.begin() + S.view().size());
+        constexpr char TAIL[] = "\n--\n\n";
+        std::array<char, LENGTH + sizeof(TAIL)> doc{};
+        for (size_t i = 0; i < LENGTH; ++i) doc[i] = S.chars[i];
+        for (size_t i = 0; i < sizeof(TAIL); ++i) doc[LENGTH + i] = TAIL[i];
         return doc;
     }
     static constexpr auto DOC = make();
@@ -43,9 +46,8 @@ struct SignatureDoc {
 template <Text S>
 struct CallableName {
     static constexpr auto make() {
-        std::array<char, S.view().size() + 1> name{};
-        std::string_view v = S.view();
-        std::copy(v.begin(), v.begin() + v.find('('), name.begin());
+        std::array<char, sizeof(S.chars)> name{};
+        for (size_t i = 0; S.chars[i] != '(' && S.chars[i] != '\0'; ++i) name[i] = S.chars[i];
         return name;
     }
     static constexpr auto NAME = make();
@@ -189,15 +191,44 @@ struct Arg<AnyResult> {
     static bool convert(PyObject* o, const char* name, AnyResult& out);
 };
 
-// A Board argument other than self, read without calling back into Python:
-// checked for its thread and for a running modification.
-struct BoardView {
-    const Position* pos = nullptr;
+// An object of T's class used in place for the length of the call, under a
+// shared borrow (a Board is also checked for its thread): for arguments too
+// large to copy (a Board, a GameRecord) or that must be seen as they are.
+template <class T>
+class Shared {
+public:
+    Shared() = default;
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+    ~Shared() {
+        if (o_) object_of<T>(o_)->borrow -= 1;
+    }
+    bool acquire(PyObject* o) {
+        if (!may_use<T>(o, false)) return false;
+        o_ = o;
+        object_of<T>(o)->borrow += 1;
+        return true;
+    }
+    const T& get() const { return value_of<T>(o_); }
+    const T* operator->() const { return &get(); }
+    PyObject* object() const { return o_; }
+
+private:
+    PyObject* o_ = nullptr;
 };
-template <>
-struct Arg<BoardView> {
-    static bool convert(PyObject* o, const char* name, BoardView& out);
+
+template <class T>
+struct Arg<Shared<T>> {
+    static bool convert(PyObject* o, const char* name, Shared<T>& out) {
+        if (!is_instance<T>(o)) {
+            raise_cast_error(name, o, type_name(type_object<T>));
+            return false;
+        }
+        return out.acquire(o);
+    }
 };
+
+using BoardView = Shared<Position>;
 
 // The unsigned-16 rule for loosely typed integer arguments: nullopt with no
 // error set when `o` is no int; nullopt with ValueError when it is one that

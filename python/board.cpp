@@ -37,30 +37,29 @@ const PositionState& startpos_state() {
     return s;
 }
 
-Position position_of(const PositionState& s) {
-    Position pos;
-    pos.set_position_state(s);
-    return pos;
-}
-
 // ---------------------------------------------------------------------------
 // Construction and loading
 
 PyObject* Board_new(std::optional<std::string_view> sfen) {
-    if (!sfen) return box(position_of(startpos_state()));
-    PositionState s;
-    if (auto e = parse_sfen(*sfen, s)) return raise_value_error(to_string(*e));
-    return box(position_of(s));
+    PositionState s = startpos_state();
+    if (sfen)
+        if (auto e = parse_sfen(*sfen, s)) return raise_value_error(to_string(*e));
+    Position pos;
+    if (auto e = pos.set_position_state(s)) return raise_value_error(to_string(*e));
+    return box(std::move(pos));
 }
 
-void reset(Position& pos) { pos.set_position_state(startpos_state()); }
+void reset(Position& pos) { (void)pos.set_position_state(startpos_state()); }  // the start position always loads
 
 PyObject* set_sfen(Position& pos, std::string_view sfen) {
     if (auto e = pos.set_sfen(sfen)) return raise_value_error(to_string(*e));
     return none();
 }
 
-void set_position_state(Position& pos, PositionState s) { pos.set_position_state(s); }
+PyObject* set_position_state(Position& pos, PositionState s) {
+    if (auto e = pos.set_position_state(s)) return raise_value_error(to_string(*e));
+    return none();
+}
 
 PyObject* set_usi_position(Position& pos, std::string_view text) {
     // Read into a scratch position so that a failure leaves the board as it was.
@@ -263,9 +262,9 @@ PyObject* to_svg(const Position& p, PyObject* last, double scale) {
     return box(SvgImage{render_svg(p.board(), p.hands(), highlight, s)});
 }
 
-PyObject* validate_first(const Position& p) { return first_issue(p.board(), p.hands()); }
-bool is_valid(const Position& p) { return !validate(p.board(), p.hands()); }
-ValidationReport validate_every(const Position& p) { return validate_all(p.board(), p.hands()); }
+PyObject* validate_first(const Position& p) { return first_issue(p.board(), p.hands(), p.side_to_move()); }
+bool is_valid(const Position& p) { return !validate(p.board(), p.hands(), p.side_to_move()); }
+ValidationReport validate_every(const Position& p) { return validate_all(p.board(), p.hands(), p.side_to_move()); }
 
 bool declare_win(const Position& p) { return can_declare_win(p); }
 

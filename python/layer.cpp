@@ -307,10 +307,6 @@ std::optional<uint16_t> extract_u16_int_arg(PyObject* o, const char* name) {
     // Subclasses (bool among them) and huge values go through their text.
     Ref str(PyObject_Str(o));
     if (!str) return std::nullopt;
-    if (!PyUnicode_Check(str.get())) {
-        PyErr_Format(PyExc_ValueError, "%s must be an integer fitting in uint16 range", name);
-        return std::nullopt;
-    }
     Py_ssize_t len;
     const char* s = PyUnicode_AsUTF8AndSize(str.get(), &len);
     if (!s) return std::nullopt;
@@ -386,16 +382,6 @@ bool Arg<AnyResult>::convert(PyObject* o, const char*, AnyResult& out) {
     }
     raise_type_error("result must be GameResult, int, or str");
     return false;
-}
-
-bool Arg<BoardView>::convert(PyObject* o, const char* name, BoardView& out) {
-    if (!is_instance<Position>(o)) {
-        raise_cast_error(name, o, type_name(type_object<Position>));
-        return false;
-    }
-    if (!may_use<Position>(o, false)) return false;
-    out.pos = &value_of<Position>(o);
-    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -84,8 +84,8 @@ std::optional<std::string> Move32_to_csa(Move32 m) {
     auto t = move32_to_csa(m);
     return t ? std::optional(std::string(t->view())) : std::nullopt;
 }
-AperyMove32 Move32_to_apery(Move32 m, BoardView board) {
-    return apery_move32_from_move(move16(m), [&](Square s) { return board.pos->piece_on(s); });
+AperyMove32 Move32_to_apery(Move32 m, const BoardView& board) {
+    return apery_move32_from_move(move16(m), [&](Square s) { return board->piece_on(s); });
 }
 Piece Move32_piece_after_move(Move32 m) { return piece_after(m); }
 

@@ -74,11 +74,13 @@ std::string repr(const PositionState& s) {
            ", ply=" + std::to_string(s.ply) + ", sfen=" + quoted(generate_sfen(s, true)) + ")";
 }
 
-// The checks run on the board and hands as they stand, exactly as a Board
-// loaded from this state would run them.
-PyObject* validate_first(const PositionState& s) { return first_issue(s.board.data(), s.hands.data()); }
-bool is_valid(const PositionState& s) { return !validate(s.board.data(), s.hands.data()); }
-ValidationReport validate_every(const PositionState& s) { return validate_all(s.board.data(), s.hands.data()); }
+// The checks run on the state as it stands, exactly as on a Board loaded
+// from it; a state that no Board loads is checked all the same.
+PyObject* validate_first(const PositionState& s) { return first_issue(s.board.data(), s.hands.data(), s.side_to_move); }
+bool is_valid(const PositionState& s) { return !validate(s.board.data(), s.hands.data(), s.side_to_move); }
+ValidationReport validate_every(const PositionState& s) {
+    return validate_all(s.board.data(), s.hands.data(), s.side_to_move);
+}
 
 using Methods = ClassMethods<PositionState>;
 

@@ -5,8 +5,8 @@
 
 namespace zelkor::py {
 
-PyObject* first_issue(const Piece* board, const Hand* hands) {
-    if (auto issue = validate(board, hands)) return raise_value_error(to_string(*issue));
+PyObject* first_issue(const Piece* board, const Hand* hands, Color side_to_move) {
+    if (auto issue = validate(board, hands, side_to_move)) return raise_value_error(to_string(*issue));
     return none();
 }
 
@@ -20,7 +20,7 @@ std::string message(const Issue& i) { return to_string(i); }
 
 std::optional<Color> color(const Issue& i) {
     bool has = i.kind == ValidationKind::NO_KING || i.kind == ValidationKind::TWO_KINGS ||
-               i.kind == ValidationKind::DOUBLE_PAWN;
+               i.kind == ValidationKind::DOUBLE_PAWN || i.kind == ValidationKind::OPPONENT_IN_CHECK;
     return has ? std::optional(i.color) : std::nullopt;
 }
 
@@ -34,13 +34,14 @@ std::optional<Square> square(const Issue& i) {
 }
 
 std::optional<PieceType> piece_type(const Issue& i) {
-    if (i.kind == ValidationKind::INVALID_PLACEMENT) return i.piece_type;
+    if (i.kind == ValidationKind::INVALID_PLACEMENT || i.kind == ValidationKind::TOO_MANY_PIECES) return i.piece_type;
     if (i.kind == ValidationKind::INVALID_HAND_COUNT) return i.hand_piece_type();
     return std::nullopt;
 }
 
 std::optional<uint32_t> count(const Issue& i) {
-    return i.kind == ValidationKind::INVALID_HAND_COUNT ? std::optional(i.count) : std::nullopt;
+    bool has = i.kind == ValidationKind::INVALID_HAND_COUNT || i.kind == ValidationKind::TOO_MANY_PIECES;
+    return has ? std::optional(i.count) : std::nullopt;
 }
 
 std::string Issue_repr(const Issue& i) {

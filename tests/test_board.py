@@ -99,6 +99,47 @@ def test_loading_replaces_position_and_history(exchange):
     assert exchange.game_ply == 0 and exchange.to_sfen() == f"{EMPTY} b - 0"
 
 
+# More pieces of a type, on the board (promoted ones included) and in both
+# hands, than a hand field counts: a capture could overflow the hand, and
+# move lists grow past what generation is bounded for (the first overran the
+# list with 626 pseudo-legal moves). sfen, piece type, count.
+OVERFULL = [
+    ("k7+R/R2R5/1R7/9/9/4+B2+B1/3+R5/2R6/4K4 b RBGSNLP 1", 6, 7),
+    ("k+S3R2R/SB1+RB1R2/R3+B2R1/4B4/R8/+B1+B6/B1B1+R4/3R1B2+B/1B2KBS+B1 b RBGSNLP 1", 5, 14),
+    ("k4R1+SR/SB1+RB1R2/R3+B2R1/4B4/R8/+B1+B6/B1B1+R4/3R1B2+B/1B2KBS+B1 b RBGSNLP 1", 5, 14),
+    ("k4R2R/SB1+RR1R2/R3+B2R1/4B4/R8/+B1+B6/B1B1+R4/3R1B2+B/1B2KBS+B1 b RBGSNLP 1", 5, 13),
+    ("k4R2R/SB1+RB1R2/R3+B2R1/4B4/RS7/+B1+B6/B1B1+R4/3R1B2+B/1B2KBS+B1 b RBGSNLP 1", 5, 14),
+    ("k4R2R/SB1+RB1R2/R3+B2R1/4B1S2/R8/+B1+B6/B1B1+R4/3R1B2+B/1B2KBS+B1 b RBGSNLP 1", 5, 14),
+    ("k4R2R/SB1+RB1R2/R3+B2R1/4B4/R8/+B1+B4+S1/B1B1+R4/3R1B2+B/1B2KBS+B1 b RBGSNLP 1", 5, 14),
+    ("k4R2R/SB1+RB1R2/R3+B2R1/4B4/R8/+B1+B2R3/B1B1+R4/3R1B2+B/1B2KBS+B1 b RBGSNLP 1", 5, 14),
+    ("k4R2R/SB1+RB1R2/R6R1/4B4/R8/+B1+B2R3/B1B1+R4/3R1B2+B/1B2KBS+B1 b RBGSNLP 1", 5, 13),
+    # Black would hold four rooks after 9i9h 5a5b 9h7h.
+    ("4k4/9/9/9/9/9/9/r1r6/R3K4 b 2R 1", 6, 5),
+    ("4k4/9/9/9/9/9/9/9/3lK4 b 7L 1", 2, 8),
+    ("4k4/9/9/9/9/9/9/9/3pK4 b 31P 1", 1, 32),
+    ("4k4/9/9/9/9/9/9/9/+b3K4 b 2Bb 1", 5, 4),
+]
+HAND_FIELD = {1: 31, 2: 7, 5: 3, 6: 3}
+
+
+@pytest.mark.parametrize("sfen, piece_type, count", OVERFULL, ids=range(len(OVERFULL)))
+def test_every_load_refuses_more_pieces_than_a_hand_holds(exchange, sfen, piece_type, count):
+    message = f"too many pieces of PieceType({piece_type}): {count} (a hand holds at most {HAND_FIELD[piece_type]})"
+    with pytest.raises(ValueError) as err:
+        Board(sfen)
+    assert str(err.value) == message
+    before = snapshot(exchange)
+    for load, arg in [("set_sfen", sfen), ("set_position_state", PositionState(sfen))]:
+        with pytest.raises(ValueError) as err:
+            getattr(exchange, load)(arg)
+        assert str(err.value) == message
+    command = f"sfen {sfen} moves 5i4h"
+    with pytest.raises(ValueError) as err:
+        exchange.set_usi_position(command)
+    assert str(err.value) == f"invalid USI position SFEN: {command} ({message})"
+    assert snapshot(exchange) == before
+
+
 # ---------------------------------------------------------------------------
 # Zobrist keys as seen through zobrist_hash()
 

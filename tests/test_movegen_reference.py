@@ -226,3 +226,25 @@ def test_keys_and_undo_along_playouts(start):
         b.pop()
         assert (b.to_sfen(), b.zobrist_hash()) == history.pop()
     assert b.pop() is None
+
+
+# The longest lists found for positions that load: full hands over an almost
+# empty board, sliders in the promotion zone, many kings. Each side to move.
+LONGEST = [
+    ("R7R/1S1S1S1S1/3B1B3/1S5S1/9/3K5/9/9/L1L1L1L1L b RBGSNLP 1", 641),
+    ("l1l1l1l1l/9/9/5k3/9/1s5s1/3b1b3/1s1s1s1s1/r7r w rbgsnlp 1", 641),
+    ("R7R/1S1S1S1S1/3B1B3/1K1K1K1K1/9/1K1K1K1K1/9/1K7/2L1L1L1L b RBGSNLP 1", 644),
+]
+
+
+@pytest.mark.parametrize("sfen, count", LONGEST, ids=["one-king", "one-king-white", "nine-kings"])
+def test_longest_lists_hold_every_move(sfen, count):
+    b = Board(sfen)
+    board, hands, color = snapshot(b)
+    # Nothing of the other side stands on the board: every move is legal.
+    expected = set(pseudo_moves(board, hands, color))
+    for moves in (b.pseudo_legal_moves(), b.legal_moves()):
+        values = [int(m) for m in moves]
+        assert len(values) == count and set(values) == expected
+    assert len(b.pseudo_legal_moves_full()) == len(b.legal_moves_full()) == count
+    assert not b.is_mated()

@@ -61,6 +61,10 @@ def test_the_two_codes_differ():
     assert other.to_sfen() != board.to_sfen()
 
 
+# Four black rooks on squares 2..5 (the same codes in both formats), filled
+# up with box pawns and a box lance: more rooks than a hand could count.
+FOUR_ROOKS = stream(*header(0, 1), "11111100" * 4, "0" * 75, "010" * 43, "10010")
+
 HCP_ERRORS = [
     (stream(*header(81, 100)), "invalid king square in HuffmanCodedPos: 81"),
     (stream(*header(127, 0)), "invalid king square in HuffmanCodedPos: 127"),
@@ -71,12 +75,14 @@ HCP_ERRORS = [
     (stream(*header(0, 1), "0" * 79, "1111011", "0"), "invalid huffman piece code"),
     # 54 black pawns in hand do not fit the hand's pawn count.
     (stream(*header(0, 1), "0" * 79, "000" * 54), "invalid huffman piece code"),
+    (FOUR_ROOKS, "invalid huffman piece code"),
 ]
 
 PACKED_SFEN_ERRORS = [
     (bytes(32), "InvalidCursor"),
     (stream(*header(0, 1), "0" * 78, "1111"), "InvalidCursor"),  # the last square's code runs past the end
     (stream(*header(0, 1), "0" * 79, "000" * 54), "InvalidPieceCode"),
+    (FOUR_ROOKS, "InvalidPieceCode"),
 ]
 
 

@@ -203,19 +203,66 @@ def test_hand_count_limits(piece_type, index, limit, color):
 
 
 @pytest.mark.parametrize(
-    "sfen, capture, index, count",
+    "sfen, capture, hand, index, count",
     [
-        ("4k4/9/9/9/9/9/9/9/3lK4 b 7L 1", "5i6i", 1, 8),
-        ("4k4/9/9/9/9/9/9/9/3bK4 b 3B 1", "5i6i", 4, 4),
-        ("4k4/9/9/9/9/9/9/9/3pK4 b 31P 1", "5i6i", 0, 32),
+        ("4k4/9/9/9/9/9/9/9/3lK4 b 6L 1", "5i6i", "7L", 1, 7),
+        ("4k4/9/9/9/9/9/9/9/3bK4 b 2B 1", "5i6i", "3B", 4, 3),
+        ("4k4/9/9/9/9/9/9/9/3pK4 b 30P 1", "5i6i", "31P", 0, 31),
     ],
 )
-def test_a_capture_into_a_full_hand_field_is_reported(sfen, capture, index, count):
+def test_a_capture_that_fills_a_hand_field_counts_every_piece(sfen, capture, hand, index, count):
     board = Board(sfen)
     board.push_usi(capture)
+    after = board.to_sfen()
+    assert after.split()[2] == hand
+    assert board.zobrist_hash() == Board(after).zobrist_hash()
     (issue,) = board.validate_all().issues
     assert issue.message == f"invalid hand count for HandPiece({index}): {count}"
-    assert not board.is_valid()
+
+
+# Totals over the board (promoted pieces as their base type) and both hands,
+# each hand within its own limit.
+TOO_MANY = [
+    pytest.param("4k4/9/9/9/9/9/9/9/4K4 b 10P9p 1", PieceType.PAWN, 19, id="pawns-in-both-hands"),
+    pytest.param("4k4/9/9/9/9/9/9/+L8/L3K3L b Ll 1", PieceType.LANCE, 5, id="promoted-lance"),
+    pytest.param("4k4/9/9/9/9/9/9/9/1+R2K4 b Rr 1", PieceType.ROOK, 3, id="dragon"),
+    pytest.param("4k4/9/9/9/9/9/9/9/1G2K2G1 b 2Gg 1", PieceType.GOLD, 5, id="golds"),
+]
+
+
+@pytest.mark.parametrize("sfen, piece_type, count", TOO_MANY)
+def test_material_beyond_a_complete_set(sfen, piece_type, count):
+    board = Board(sfen)
+    (issue,) = board.validate_all().issues
+    assert (issue.kind, issue.piece_type, issue.count) == ("TOO_MANY_PIECES", piece_type, count)
+    assert issue.message == f"too many pieces of PieceType({int(piece_type.value)}): {count}"
+    assert (issue.color, issue.square, issue.file_usi) == (None, None, None)
+    with pytest.raises(ValueError, match=r"^too many pieces of "):
+        board.validate()
+    assert PositionState(sfen).validate_all() == board.validate_all()
+
+
+def test_the_side_not_to_move_in_check():
+    # White to move with the black king attacked: the side to move could
+    # take the king. With black to move it is an ordinary check.
+    sfen = "4k4/9/9/9/9/9/P8/9/4K3r w - 1"
+    assert Board(sfen.replace(" w ", " b ")).is_valid()
+    (issue,) = Board(sfen).validate_all().issues
+    assert (issue.kind, issue.color) == ("OPPONENT_IN_CHECK", Color.BLACK)
+    assert issue.message == "Black king is in check with White to move"
+    assert (issue.square, issue.piece_type, issue.count, issue.file_usi) == (None, None, None, None)
+    with pytest.raises(ValueError, match="^Black king is in check with White to move$"):
+        PositionState(sfen).validate()
+
+
+def test_new_issues_come_after_hands_and_around_placements():
+    # Six golds, a black knight on 1a, the black king attacked by the rook on 1i.
+    sfen = "4k3N/9/9/9/9/9/9/9/4K3r w 3G3g 1"
+    board = Board(sfen)
+    assert [i.kind for i in board.validate_all().issues] == [
+        "TOO_MANY_PIECES", "INVALID_PLACEMENT", "OPPONENT_IN_CHECK",
+    ]
+    assert PositionState(sfen).validate_all() == board.validate_all()
 
 
 @pytest.mark.parametrize(

@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include "board/message_format.h"
+#include "common/error.h"
 
 #include <algorithm>
 
@@ -16,7 +17,7 @@ constexpr std::array<std::string_view, 3> INT_ERROR_TEXT = {
 };
 
 // One table for every display text; {} marks where the detail goes.
-constexpr std::array<std::string_view, 8> SFEN_ERROR_FORMAT = {
+constexpr std::array<std::string_view, 9> SFEN_ERROR_FORMAT = {
     "missing field: {}",
     "invalid piece: '{}'",
     "invalid square",
@@ -25,6 +26,7 @@ constexpr std::array<std::string_view, 8> SFEN_ERROR_FORMAT = {
     "invalid ply: {}",
     "trailing token: '{}'",
     "invalid move in sequence: '{}'",
+    "too many pieces of PieceType({}): {} (a hand holds at most {})",
 };
 
 SfenError error_with_char(SfenErrorKind kind, std::string_view s, size_t i) {
@@ -107,7 +109,7 @@ std::optional<SfenError> parse_hands(std::string_view s, std::array<Hand, COLOR_
         if (!is_hand_piece(pt)) return error_with_char(SfenErrorKind::INVALID_PIECE, s, i);
         uint64_t& n = counts[letter_color(c)][pt];
         n += std::min(UINT64_MAX - n, pending ? count : 1);
-        if (n > detail::HAND_MASK[pt - 1]) {
+        if (n > Hand::capacity(PieceType(pt))) {
             SfenError e{SfenErrorKind::INVALID_HAND_COUNT};
             e.piece = pt;
             e.count = n;
@@ -147,6 +149,10 @@ std::string to_string(const SfenError& e) {
     case SfenErrorKind::MISSING_FIELD: return format_message(fmt, FIELD_NAMES[size_t(e.field)]);
     case SfenErrorKind::INVALID_HAND_COUNT:
         return format_message(fmt, std::to_string(unsigned(e.piece)), std::to_string(e.count));
+    case SfenErrorKind::TOO_MANY_PIECES: {
+        const ErrorArg args[] = {unsigned(e.piece), e.count, Hand::capacity(e.piece)};
+        return format_error_text(fmt, args, 3, false);
+    }
     case SfenErrorKind::INVALID_PLY: return format_message(fmt, INT_ERROR_TEXT[size_t(e.ply_error)]);
     case SfenErrorKind::INVALID_SQUARE: return std::string(fmt);
     default: return format_message(fmt, e.text);

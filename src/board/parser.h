@@ -34,12 +34,15 @@ enum class SfenErrorKind : uint8_t {
     INVALID_PLY,
     TRAILING_TOKEN,
     INVALID_MOVE,
+    TOO_MANY_PIECES,
 };
 
 enum class IntParseError : uint8_t { EMPTY, INVALID_DIGIT, POS_OVERFLOW };
 
-// Why a SFEN text was rejected. `text` holds the offending character (one
-// UTF-8 character) or token, depending on the kind.
+// Why a SFEN text or a position was rejected. `text` holds the offending
+// character (one UTF-8 character) or token, depending on the kind;
+// TOO_MANY_PIECES, refused when a position is loaded, names the piece type
+// and its count on the board and in both hands.
 struct SfenError {
     explicit SfenError(SfenErrorKind k) : kind(k) {}
 

@@ -24,6 +24,9 @@ struct Hand {
     uint32_t value = 0;
 
     static constexpr uint32_t unit(PieceType pt) { return uint32_t(1) << detail::HAND_SHIFT[pt - 1]; }
+    // The largest count the field of pt holds: 31 pawns, 7 lances, knights,
+    // silvers or golds, 3 bishops or rooks.
+    static constexpr uint32_t capacity(PieceType pt) { return detail::HAND_MASK[pt - 1]; }
 
     constexpr uint32_t count(PieceType pt) const {
         return (value >> detail::HAND_SHIFT[pt - 1]) & detail::HAND_MASK[pt - 1];

@@ -260,6 +260,8 @@ TEST(generation_matches_the_reference_in_random_games) {
         "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1",
         "4k4/9/9/9/9/9/9/9/4K4 b RBGSNLPrbgsnlp 1",
         "ln5nl/2r2gk2/p2pspbpp/2p3p2/1p3P1P1/2P1S1P2/PPBP1GN1P/2G4R1/LN2K3L b GSPsp 1",
+        // 634 moves: a full hand over an almost empty board, sliders in the zone.
+        "R7R/1S1S1S1S1/3B1B3/1S5S1/9/3K5/9/9/LkL1L1L1L b RBGSNLP 1",
     };
     std::mt19937_64 rng(1);
     int positions = 0;

@@ -46,16 +46,25 @@ TEST(validation_reports_in_order_and_validate_skips_missing_kings) {
          "invalid placement of PieceType(2) on Square(80)",
          "invalid hand count for HandPiece(4): 3"},
         {"9/9/9/9/9/9/9/9/9 b - 1", "Black king is missing; White king is missing", ""},
+        // Material counts promoted pieces and both hands; the side to move may
+        // stand in check, the other side may not.
+        {"4k4/9/9/9/9/9/9/r1+r6/R3K3r w 2R2B 1",
+         "too many pieces of PieceType(6): 6; Black king is in check with White to move",
+         "too many pieces of PieceType(6): 6"},
+        {"4k4/9/9/9/9/9/9/9/4K3r b 18P 1", "", ""},
+        {"4k4/9/9/9/9/9/9/9/4K3r w 18Pp 1",
+         "too many pieces of PieceType(1): 19; Black king is in check with White to move",
+         "too many pieces of PieceType(1): 19"},
     };
     for (const Case& c : cases) {
         PositionState s = state(c.sfen);
-        CHECK_EQ(messages(validate_all(s.board.data(), s.hands.data())), std::string(c.all));
-        std::optional<ValidationIssue> first = validate(s.board.data(), s.hands.data());
+        CHECK_EQ(messages(validate_all(s.board.data(), s.hands.data(), s.side_to_move)), std::string(c.all));
+        std::optional<ValidationIssue> first = validate(s.board.data(), s.hands.data(), s.side_to_move);
         CHECK_EQ(first ? to_string(*first) : std::string(), std::string(c.first));
     }
     PositionState s = state("4k4/9/9/9/9/9/9/9/4K4 b 5g 1");
-    CHECK(validate(s.board.data(), s.hands.data()) == ValidationIssue::invalid_hand_count(GOLD, 5));
-    CHECK_EQ(validate(s.board.data(), s.hands.data())->hand_piece_type(), GOLD);
+    CHECK(validate(s.board.data(), s.hands.data(), s.side_to_move) == ValidationIssue::invalid_hand_count(GOLD, 5));
+    CHECK_EQ(validate(s.board.data(), s.hands.data(), s.side_to_move)->hand_piece_type(), GOLD);
 }
 
 TEST(declaration_rules) {

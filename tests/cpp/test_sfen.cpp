@@ -96,6 +96,31 @@ TEST(sfen_errors_name_the_first_problem) {
     CHECK_EQ(to_string(trailing), std::string("trailing token: 'x'"));
 }
 
+// A load takes every position whose pieces of each type, promoted ones and
+// both hands included, fit one hand field, and leaves the position alone
+// otherwise.
+TEST(loads_refuse_more_pieces_than_a_hand_field_counts) {
+    struct {
+        const char* sfen;
+        const char* error;
+    } cases[] = {
+        {"4k4/9/9/9/9/9/9/9/+p3K4 b 20P10p 1", nullptr},
+        {"4k4/9/9/9/9/9/9/9/+p3K4 b 21P10p 1", "too many pieces of PieceType(1): 32 (a hand holds at most 31)"},
+        {"4k4/9/9/9/9/9/9/9/+b3K4 b Bb 1", nullptr},
+        {"4k4/9/9/9/9/9/9/9/+b3K4 b 2Bb 1", "too many pieces of PieceType(5): 4 (a hand holds at most 3)"},
+        {"4k4/9/9/9/9/9/9/9/G3K4 b 3G3g 1", nullptr},
+        {"4k4/9/9/9/9/9/9/9/G3K4 b 4G3g 1", "too many pieces of PieceType(7): 8 (a hand holds at most 7)"},
+        // Kings fill no hand field.
+        {"kkkkkkkkk/9/9/9/9/9/9/9/KKKKKKKKK b - 1", nullptr},
+    };
+    for (const auto& c : cases) {
+        Position pos = Position::hirate();
+        auto e = pos.set_sfen(c.sfen);
+        CHECK_EQ(e ? to_string(*e) : std::string("ok"), std::string(c.error ? c.error : "ok"));
+        if (e) CHECK_EQ(pos.sfen(), START);
+    }
+}
+
 TEST(initial_positions_are_recognised_exactly) {
     for (int i = 0; i < INITIAL_POSITION_NB; ++i)
         CHECK(initial_position_from_sfen(INITIAL_POSITIONS[i].sfen) == InitialPosition(i));

@@ -2,17 +2,20 @@
 
 #include <cstddef>
 
+#include "board/movegen/move_bound.h"
 #include "board/position/position.h"
 #include "types/moves.h"
 
 namespace zelkor {
 
-// A fixed array of moves filled in place. 600 is above the largest number of
-// moves any position has; the slack behind it lets the generator write whole
-// vectors and branch-free pairs past the last move without a bound check.
+// A fixed array of moves filled in place. The capacity is the most moves any
+// position that loads can have (move_bound.h); the slack behind it lets the
+// generator write whole vectors and branch-free pairs past the last move
+// without a bound check.
 struct MoveList {
-    static constexpr size_t CAPACITY = 600;
+    static constexpr size_t CAPACITY = MAX_GENERATED_MOVES;
     static constexpr size_t SLACK = 16;
+    static_assert(CAPACITY == 737, "the move bound changed: check its derivation");
 
     Move moves[CAPACITY + SLACK];
     size_t count = 0;

@@ -97,7 +97,8 @@ std::optional<PositionEncodeError> to_huffman_coded_pos(const Position& pos, Pos
 std::optional<HuffmanCodedPosError> set_huffman_coded_pos(Position& pos, const uint8_t* hcp, uint16_t game_ply) {
     PositionState s;
     if (auto e = decode_position<HuffmanCodec>(hcp, game_ply, s)) return e;
-    pos.set_position_state(s);
+    // The codes can name more pieces of a type than a position may hold.
+    if (pos.set_position_state(s)) return HuffmanCodedPosError{HuffmanCodedPosError::INVALID_PIECE_CODE};
     return std::nullopt;
 }
 

@@ -90,7 +90,8 @@ std::optional<PositionEncodeError> to_packed_sfen(const Position& pos, PositionB
 std::optional<PackedSfenError> set_packed_sfen(Position& pos, const uint8_t* psfen, uint16_t game_ply) {
     PositionState s;
     if (auto e = decode_position<PackedSfenCodec>(psfen, game_ply, s)) return e;
-    pos.set_position_state(s);
+    // The codes can name more pieces of a type than a position may hold.
+    if (pos.set_position_state(s)) return PackedSfenError{PackedSfenError::INVALID_PIECE_CODE};
     return std::nullopt;
 }
 

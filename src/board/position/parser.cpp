@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "board/initial_positions.h"
+#include "board/position/material.h"
 
 namespace zelkor {
 
 Position::Position() {
     init_geometry();
     states_.reserve(32);
-    set_position_state(PositionState());
+    (void)set_position_state(PositionState());  // an empty board always loads
 }
 
 Position::Position(const Position& o)
@@ -80,11 +81,11 @@ Position hirate_position() { return Position::hirate(); }
 std::optional<SfenError> Position::set_sfen(std::string_view sfen) {
     PositionState s;
     if (auto e = parse_sfen(sfen, s)) return e;
-    set_position_state(s);
-    return std::nullopt;
+    return set_position_state(s);
 }
 
-void Position::set_position_state(const PositionState& s) {
+std::optional<SfenError> Position::set_position_state(const PositionState& s) {
+    if (auto e = check_material(s)) return e;
     board_.fill(NO_PIECE);
     for (int i = 0; i < SQUARE_NB; ++i) board_[i] = s.board[i];
     hands_[BLACK] = s.hands[BLACK];
@@ -103,6 +104,7 @@ void Position::set_position_state(const PositionState& s) {
     st_->board_key = bk;
     st_->hand_key = hk;
     st_->stm_hand = hands_[side_to_move_];
+    return std::nullopt;
 }
 
 PositionState Position::position_state() const {

@@ -36,9 +36,12 @@ public:
 
     static Position hirate();
 
-    // Loading discards the history. Neither validates the position.
+    // Loading discards the history. Neither validates the position, but a
+    // load refuses (TOO_MANY_PIECES, the position untouched) a state with
+    // more pieces of a type than a hand field can count: a capture could
+    // overflow the field, and move generation is bounded only for what fits.
     std::optional<SfenError> set_sfen(std::string_view sfen);
-    void set_position_state(const PositionState& s);
+    [[nodiscard]] std::optional<SfenError> set_position_state(const PositionState& s);
     PositionState position_state() const;
     // SFEN with the current move number.
     std::string sfen() const;

@@ -24,23 +24,13 @@
 #include "board/parser.h"
 #include "board/position/bit_stream.h"
 #include "board/position/encode_error.h"
+#include "board/position/material.h"
 #include "board/position/position.h"
 
 namespace zelkor {
 
-// The 38 non-king pieces of a game by hand type; promoted pieces count as
-// their base type.
-inline constexpr std::array<uint8_t, 8> STANDARD_COMPLEMENT = {0, 18, 4, 4, 4, 2, 2, 4};
-
 // The codes' kind order, which puts gold before the sliders.
 inline constexpr std::array<PieceType, 7> HAND_ORDER = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK};
-
-// The largest count each packed hand field holds: all of its bits set.
-inline constexpr std::array<uint8_t, 8> HAND_FIELD_MAX = [] {
-    std::array<uint8_t, 8> t{};
-    for (PieceType pt : HAND_ORDER) t[pt] = uint8_t(Hand{0xFFFFFFFFu}.count(pt));
-    return t;
-}();
 
 // One entry per value of the eight-bit window: the length of the code the
 // window starts with (0: none does) and what it stands for. A board code
@@ -108,13 +98,10 @@ inline std::optional<PositionEncodeError> piece_box(const Position& pos, std::ar
     int black_kings = pos.pieces(BLACK, KING).count(), white_kings = pos.pieces(WHITE, KING).count();
     if (black_kings == 0 || white_kings == 0) return PositionEncodeError::MISSING_KING;
     if (black_kings > 1 || white_kings > 1) return PositionEncodeError::TOO_MANY_PIECES;
-    Hand black = pos.hand(BLACK), white = pos.hand(WHITE);
+    Material used = count_material(pos.board(), pos.hands());
     for (PieceType pt : HAND_ORDER) {
-        Bitboard on_board = pos.pieces(pt);
-        if (is_promotable(pt)) on_board |= pos.pieces(promote(pt));
-        unsigned used = unsigned(on_board.count()) + black.count(pt) + white.count(pt);
-        if (used > STANDARD_COMPLEMENT[pt]) return PositionEncodeError::TOO_MANY_PIECES;
-        box[pt] = uint8_t(STANDARD_COMPLEMENT[pt] - used);
+        if (used[pt] > piece_set_count(pt)) return PositionEncodeError::TOO_MANY_PIECES;
+        box[pt] = uint8_t(piece_set_count(pt) - used[pt]);
     }
     return std::nullopt;
 }
@@ -201,7 +188,7 @@ inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<
     }
     for (Color c : {BLACK, WHITE})
         for (PieceType pt : HAND_ORDER) {
-            if (counts[c][pt] > HAND_FIELD_MAX[pt]) return Error{Error::INVALID_PIECE_CODE};
+            if (counts[c][pt] > Hand::capacity(pt)) return Error{Error::INVALID_PIECE_CODE};
             hands[c].add(pt, counts[c][pt]);
         }
     return std::nullopt;

@@ -1,32 +1,31 @@
 #include "board/position/validation.h"
 
+#include "board/attack_tables.h"
 #include "board/message_format.h"
+#include "board/position/material.h"
 
 namespace zelkor {
 
 namespace {
 
 // One table for every message; each {} takes the next argument.
-constexpr std::array<std::string_view, 5> MESSAGE_FORMAT = {
+constexpr std::array<std::string_view, 7> MESSAGE_FORMAT = {
     "{} king is missing",
     "{} has two or more kings",
     "{} has double pawn on file File({})",
     "invalid hand count for HandPiece({}): {}",
     "invalid placement of PieceType({}) on Square({})",
+    "too many pieces of PieceType({}): {}",
+    "{} king is in check with {} to move",
 };
 
-// The hand types in checking order with the largest count a complete set
-// allows; bishop and rook fields hold at most 3, so 3 is their only excess.
-struct HandLimit {
-    PieceType type;
-    uint32_t max;
-};
-constexpr std::array<HandLimit, 7> HAND_LIMITS = {{
-    {PAWN, 18}, {LANCE, 4}, {KNIGHT, 4}, {SILVER, 4}, {GOLD, 4}, {BISHOP, 2}, {ROOK, 2},
-}};
+// The hand types in checking order; each may count up to its number in a
+// complete set.
+constexpr std::array<PieceType, 7> CHECK_ORDER = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK};
 
-// A capture into a full field carries into the gap bit above it; counting
-// that bit too reports such a hand instead of reading it as nearly empty.
+// A hand built word by word may have the gap bit above a field set, as a
+// carry out of it would; counting that bit too reports such a hand instead
+// of reading it as nearly empty.
 uint32_t count_with_carry(Hand h, PieceType pt) {
     unsigned i = pt - 1;
     return (h.value >> detail::HAND_SHIFT[i]) & (detail::HAND_MASK[i] << 1 | 1);
@@ -38,8 +37,25 @@ constexpr bool is_dead_placement(Color c, PieceType pt, int rank) {
     return ((pt == PAWN || pt == LANCE) && depth == 0) || (pt == KNIGHT && depth <= 1);
 }
 
+// Whether a king of color `them` stands attacked by a piece of the other color.
+bool king_attacked(const Piece* board, Color them) {
+    Bitboard occ, kings;
+    for (int s = 0; s < SQUARE_NB; ++s) {
+        if (board[s] == NO_PIECE) continue;
+        occ |= SQUARE_BBS[s];
+        if (board[s] == make_piece(them, KING)) kings |= SQUARE_BBS[s];
+    }
+    if (!kings) return false;
+    Bitboard attacks;
+    for (int s = 0; s < SQUARE_NB; ++s)
+        if (board[s] != NO_PIECE && color_of(board[s]) != them)
+            attacks |= piece_attacks(type_of(board[s]), Square(s), ~them, occ);
+    return bool(attacks & kings);
+}
+
 // Appends the issues in report order; stops after the first when first_only.
-void scan(const Piece* board, const Hand* hands, bool report_missing_king, bool first_only, ValidationReport& out) {
+void scan(const Piece* board, const Hand* hands, Color side_to_move, bool report_missing_king, bool first_only,
+          ValidationReport& out) {
     auto done = [&] { return first_only && !out.empty(); };
 
     int kings[COLOR_NB] = {};
@@ -60,18 +76,31 @@ void scan(const Piece* board, const Hand* hands, bool report_missing_king, bool 
             if (pawns[f][c] >= 2) out.push(ValidationIssue::double_pawn(f, c));
             if (done()) return;
         }
+    bool hand_reported[GOLD + 1] = {};
     for (Color c : {BLACK, WHITE})
-        for (HandLimit l : HAND_LIMITS) {
-            uint32_t n = count_with_carry(hands[c], l.type);
-            if (n > l.max) out.push(ValidationIssue::invalid_hand_count(l.type, n));
+        for (PieceType pt : CHECK_ORDER) {
+            uint32_t n = count_with_carry(hands[c], pt);
+            if (n > piece_set_count(pt)) {
+                out.push(ValidationIssue::invalid_hand_count(pt, n));
+                hand_reported[pt] = true;
+            }
             if (done()) return;
         }
+    // A type whose hand count is reported already has its fault named.
+    Material material = count_material(board, hands);
+    for (PieceType pt : CHECK_ORDER) {
+        if (!hand_reported[pt] && material[pt] > piece_set_count(pt))
+            out.push(ValidationIssue::too_many_pieces(pt, material[pt]));
+        if (done()) return;
+    }
     for (int s = 0; s < SQUARE_NB; ++s) {
         Piece p = board[s];
         if (is_dead_placement(color_of(p), type_of(p), s % 9))
             out.push(ValidationIssue::invalid_placement(Square(s), type_of(p)));
         if (done()) return;
     }
+    // Play never reaches it: the side to move could take the king.
+    if (king_attacked(board, ~side_to_move)) out.push(ValidationIssue::opponent_in_check(~side_to_move));
 }
 
 }  // namespace
@@ -88,19 +117,23 @@ std::string to_string(const ValidationIssue& issue) {
         return format_message(fmt, std::to_string(issue.hand_piece), std::to_string(issue.count));
     case ValidationKind::INVALID_PLACEMENT:
         return format_message(fmt, std::to_string(unsigned(issue.piece_type)), std::to_string(unsigned(issue.square)));
+    case ValidationKind::TOO_MANY_PIECES:
+        return format_message(fmt, std::to_string(unsigned(issue.piece_type)), std::to_string(issue.count));
+    case ValidationKind::OPPONENT_IN_CHECK:
+        return format_message(fmt, color_display(issue.color), color_display(~issue.color));
     }
     return {};
 }
 
-ValidationReport validate_all(const Piece* board, const Hand* hands) {
+ValidationReport validate_all(const Piece* board, const Hand* hands, Color side_to_move) {
     ValidationReport r;
-    scan(board, hands, true, false, r);
+    scan(board, hands, side_to_move, true, false, r);
     return r;
 }
 
-std::optional<ValidationIssue> validate(const Piece* board, const Hand* hands) {
+std::optional<ValidationIssue> validate(const Piece* board, const Hand* hands, Color side_to_move) {
     ValidationReport r;
-    scan(board, hands, false, true, r);
+    scan(board, hands, side_to_move, false, true, r);
     if (r.empty()) return std::nullopt;
     return r[0];
 }

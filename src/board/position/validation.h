@@ -15,10 +15,19 @@
 
 namespace zelkor {
 
-enum class ValidationKind : uint8_t { NO_KING, TWO_KINGS, DOUBLE_PAWN, INVALID_HAND_COUNT, INVALID_PLACEMENT };
+enum class ValidationKind : uint8_t {
+    NO_KING,
+    TWO_KINGS,
+    DOUBLE_PAWN,
+    INVALID_HAND_COUNT,
+    INVALID_PLACEMENT,
+    TOO_MANY_PIECES,
+    OPPONENT_IN_CHECK,
+};
 
-inline constexpr std::array<std::string_view, 5> VALIDATION_KIND_TEXT = {
-    "NO_KING", "TWO_KINGS", "DOUBLE_PAWN", "INVALID_HAND_COUNT", "INVALID_PLACEMENT",
+inline constexpr std::array<std::string_view, 7> VALIDATION_KIND_TEXT = {
+    "NO_KING", "TWO_KINGS", "DOUBLE_PAWN", "INVALID_HAND_COUNT", "INVALID_PLACEMENT", "TOO_MANY_PIECES",
+    "OPPONENT_IN_CHECK",
 };
 
 constexpr std::string_view to_string(ValidationKind k) { return VALIDATION_KIND_TEXT[size_t(k)]; }
@@ -29,6 +38,8 @@ constexpr std::string_view to_string(ValidationKind k) { return VALIDATION_KIND_
 //   DOUBLE_PAWN           file (index 0..8), color
 //   INVALID_HAND_COUNT    hand_piece (0 PAWN .. 5 ROOK, 6 GOLD: PieceType - 1), count
 //   INVALID_PLACEMENT     square, piece_type
+//   TOO_MANY_PIECES       piece_type (PAWN..GOLD), count on the board and in both hands
+//   OPPONENT_IN_CHECK     color (the side not to move, whose king is attacked)
 //
 // Fields outside the payload stay at their defaults, so == compares kind and
 // payload.
@@ -52,6 +63,10 @@ struct ValidationIssue {
     static constexpr ValidationIssue invalid_placement(Square s, PieceType pt) {
         return {ValidationKind::INVALID_PLACEMENT, BLACK, 0, 0, s, pt};
     }
+    static constexpr ValidationIssue too_many_pieces(PieceType pt, uint32_t n) {
+        return {ValidationKind::TOO_MANY_PIECES, BLACK, 0, 0, SQ_11, pt, n};
+    }
+    static constexpr ValidationIssue opponent_in_check(Color c) { return {ValidationKind::OPPONENT_IN_CHECK, c}; }
 
     // The piece type of an INVALID_HAND_COUNT issue's hand piece.
     constexpr PieceType hand_piece_type() const { return PieceType(hand_piece + 1); }
@@ -64,9 +79,9 @@ std::string to_string(const ValidationIssue& issue);
 
 // Every issue of a position, in report order, in a fixed array: at most one
 // king issue per color, two doubled-pawn issues per file, seven hand issues
-// per color and one issue per square.
+// per color, seven material issues, one issue per square and one check.
 struct ValidationReport {
-    static constexpr size_t CAPACITY = 2 + 2 * 9 + 2 * 7 + 81;
+    static constexpr size_t CAPACITY = 2 + 2 * 9 + 2 * 7 + 7 + 81 + 1;
 
     ValidationIssue issues[CAPACITY];
     size_t count = 0;
@@ -83,12 +98,13 @@ struct ValidationReport {
     }
 };
 
-// Every fault of 81 board codes and two hands: kings, doubled pawns, hand
-// counts, then placements square by square.
-ValidationReport validate_all(const Piece* board, const Hand* hands);
+// Every fault of 81 board codes, two hands and the side to move: kings,
+// doubled pawns, hand counts, material beyond a complete set, placements
+// square by square, then a king of the side not to move in check.
+ValidationReport validate_all(const Piece* board, const Hand* hands, Color side_to_move);
 
 // The first fault validate_all would report, except that a missing king is
 // none: a mating problem may leave out the attacker's king.
-std::optional<ValidationIssue> validate(const Piece* board, const Hand* hands);
+std::optional<ValidationIssue> validate(const Piece* board, const Hand* hands, Color side_to_move);
 
 }  // namespace zelkor

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "board/parser.h"
+#include "types/hand.h"
+#include "types/piece.h"
+
+namespace zelkor {
+
+// How many pieces of each hand type a position holds, indexed by PieceType
+// PAWN..GOLD: on the board (promoted pieces as their base type) and in both
+// hands. Play never changes these totals: a capture moves a piece from the
+// board into a hand, a drop moves it back.
+using Material = std::array<uint32_t, GOLD + 1>;
+
+inline Material count_material(const Piece* board, const Hand* hands) {
+    Material m{};
+    for (int s = 0; s < SQUARE_NB; ++s)
+        if (PieceType pt = demote(type_of(board[s])); is_hand_piece(pt)) ++m[pt];
+    for (unsigned pt = PAWN; pt <= GOLD; ++pt)
+        m[pt] += hands[BLACK].count(PieceType(pt)) + hands[WHITE].count(PieceType(pt));
+    return m;
+}
+
+// The pieces of a complete set, kings apart: what a real game holds.
+constexpr uint32_t piece_set_count(PieceType pt) {
+    constexpr std::array<uint8_t, GOLD + 1> SET = {0, 18, 4, 4, 4, 2, 2, 4};
+    return SET[pt];
+}
+
+// What every load refuses: a type with more pieces than a hand field counts.
+// One side could capture them all and carry out of its field, and move
+// generation is bounded only for positions within these counts.
+inline std::optional<SfenError> check_material(const PositionState& s) {
+    Material m = count_material(s.board.data(), s.hands.data());
+    for (unsigned pt = PAWN; pt <= GOLD; ++pt)
+        if (m[pt] > Hand::capacity(PieceType(pt))) {
+            SfenError e{SfenErrorKind::TOO_MANY_PIECES};
+            e.piece = PieceType(pt);
+            e.count = m[pt];
+            return e;
+        }
+    return std::nullopt;
+}
+
+}  // namespace zelkor
