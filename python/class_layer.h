@@ -151,29 +151,6 @@ private:
     Object<T>* o_;
 };
 
-// An argument that is another object of a wrapped class, borrowed for the
-// length of the call: shared to read it, exclusive to change it.
-template <class T, bool Exclusive = false>
-class Borrowed {
-public:
-    Borrowed() = default;
-    Borrowed(const Borrowed&) = delete;
-    Borrowed& operator=(const Borrowed&) = delete;
-    ~Borrowed() {
-        if (o_) o_->borrow -= Exclusive ? -1 : 1;
-    }
-    bool take(PyObject* o) {
-        if (!may_use<T>(o, Exclusive)) return false;
-        o_ = object_of<T>(o);
-        o_->borrow += Exclusive ? -1 : 1;
-        return true;
-    }
-    T& get() const { return o_->stored.get(); }
-
-private:
-    Object<T>* o_ = nullptr;
-};
-
 // ---------------------------------------------------------------------------
 // Comparison families: what ==, hash() and int() mean for a class.
 

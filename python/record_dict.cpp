@@ -389,7 +389,8 @@ bool normalize_record_moves(std::string_view sfen, std::vector<MoveRecord>& move
         if (!is_valid_board_move(m)) return at("could not be normalized against current position");
         if (!pos.is_legal_move32(m)) return at("is illegal in current position");
         if (const MoveEngineInfo* info = record.engine_info(); info && info->empty()) record.set_engine_info(std::nullopt);
-        if (pos.state_top() >= HISTORY) pos.set_position_state(pos.position_state());
+        // A state the replay reached always loads again.
+        if (pos.state_top() >= HISTORY) (void)pos.set_position_state(pos.position_state());
         pos.apply_move32(m);
     }
     return true;

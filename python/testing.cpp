@@ -50,7 +50,7 @@ PyObject* write_text(PyObject* path, std::string_view content, std::optional<std
     return write_text_with_encoding(path, content, encoding, rule.rule) ? none() : nullptr;
 }
 
-PyObject* add_variation_line(const Borrowed<GameRecord, true>& record, uint64_t parent, MoveRecords moves) {
+PyObject* add_variation_line(const Exclusive<GameRecord>& record, uint64_t parent, MoveRecords moves) {
     GameRecord& r = record.get();
     if (parent >= r.node_count()) {
         PyErr_SetString(PyExc_IndexError, "node_id out of range");
