@@ -97,18 +97,27 @@ bool Arg<MoveRecords>::convert(PyObject* o, const char* name, MoveRecords& out) 
                      type_name(Py_TYPE(o)));
         return false;
     }
-    Ref items(PySequence_Fast(o, ""));
-    if (!items) return false;
-    Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
-    PyObject** item = PySequence_Fast_ITEMS(items.get());
     std::vector<MoveRecord> moves;
-    moves.reserve(size_t(n));
-    for (Py_ssize_t i = 0; i < n; ++i) {
-        if (!is_instance<MoveRecord>(item[i])) {
-            raise_cast_error(name, item[i], "MoveRecord");
+    auto take = [&](PyObject* item) {
+        if (!is_instance<MoveRecord>(item)) {
+            raise_cast_error(name, item, "MoveRecord");
             return false;
         }
-        moves.push_back(value_of<MoveRecord>(item[i]));
+        moves.push_back(value_of<MoveRecord>(item));
+        return true;
+    };
+    if (PyList_CheckExact(o) || PyTuple_CheckExact(o)) {
+        // Taking an item runs no Python code, so the size cannot change on the way.
+        moves.reserve(size_t(Py_SIZE(o)));
+        for (Py_ssize_t i = 0; i < Py_SIZE(o); ++i)
+            if (!take(PyList_CheckExact(o) ? PyList_GET_ITEM(o, i) : PyTuple_GET_ITEM(o, i))) return false;
+    } else {
+        // Item by item, so that an endless sequence of anything else fails at its first item.
+        Ref it(PyObject_GetIter(o));
+        if (!it) return false;
+        while (Ref item{PyIter_Next(it.get())})
+            if (!take(item.get())) return false;
+        if (PyErr_Occurred()) return false;
     }
     out.moves = std::move(moves);
     return true;

@@ -58,6 +58,11 @@ def test_construction():
     assert GameRecord(STARTPOS, (MoveRecord("7g7f"),)).move_count == 1
 
 
+class EndlessText:
+    def __getitem__(self, i):
+        return "7g7f"
+
+
 @pytest.mark.parametrize(
     "kwargs, message",
     [
@@ -65,6 +70,7 @@ def test_construction():
         ({"moves": 5}, "argument 'moves': expected a sequence of MoveRecord, got 'int'"),
         ({"moves": {"7g7f": 1}}, "argument 'moves': expected a sequence of MoveRecord, got 'dict'"),
         ({"moves": [MoveRecord("7g7f"), "7g7f"]}, "argument 'moves': 'str' object cannot be cast as 'MoveRecord'"),
+        ({"moves": EndlessText()}, "argument 'moves': 'str' object cannot be cast as 'MoveRecord'"),
         ({"metadata": {"event": "e"}}, "argument 'metadata': 'dict' object cannot be cast as 'GameRecordMetadata'"),
         ({"terminal": "resign"}, "argument 'terminal': 'str' object cannot be cast as 'SpecialMoveRecord'"),
         ({"init_position_sfen": b"x"}, "argument 'init_position_sfen': 'bytes' object cannot be converted to 'PyString'"),
