@@ -144,11 +144,22 @@ int create_sibling(const std::string& target, std::string& tmp) {
     return -1;
 }
 
+// Truncates and writes the file itself, as open() for writing does.
+bool write_in_place(const std::string& target, const char* data, size_t n, PyObject* filename) {
+    int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return raise_os_error(errno, filename);
+    bool written = write_all(fd, data, n);
+    int err = errno;
+    if (::close(fd) != 0 && written) written = false, err = errno;
+    return written || raise_os_error(err, filename);
+}
+
 // Writes through a sibling file renamed over the target, so that readers
 // see the old content or the new, never a part. A symbolic link is written
-// through, and a file that exists keeps its permissions. Where no sibling
-// can be made (a folder without write permission) but the file itself is
-// writable, the file is written in place, as open() would.
+// through, and a file that exists keeps its permissions. What is not a
+// plain file with one name (a device, a pipe, a file with hard links) is
+// written in place, as open() would, so that it stays what it is; so is a
+// writable file in a folder where no sibling can be made.
 bool replace_file_content(const std::string& path, const char* data, size_t n, PyObject* filename) {
     std::string target = path;
     struct stat st;
@@ -161,6 +172,7 @@ bool replace_file_content(const std::string& path, const char* data, size_t n, P
     bool exists = stat(target.c_str(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) return raise_os_error(EISDIR, filename);
+        if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return write_in_place(target, data, n, filename);
         // The permission check open() for writing would make, without truncating.
         int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
         if (fd < 0) return raise_os_error(errno, filename);
@@ -171,13 +183,8 @@ bool replace_file_content(const std::string& path, const char* data, size_t n, P
     int fd = create_sibling(target, tmp);
     if (fd < 0) {
         int err = errno;
-        if (!exists || (err != EACCES && err != EPERM && err != EROFS)) return raise_os_error(err, filename);
-        fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        if (fd < 0) return raise_os_error(errno, filename);
-        bool written = write_all(fd, data, n);
-        err = errno;
-        if (::close(fd) != 0 && written) written = false, err = errno;
-        return written || raise_os_error(err, filename);
+        if (exists && (err == EACCES || err == EPERM || err == EROFS)) return write_in_place(target, data, n, filename);
+        return raise_os_error(err, filename);
     }
     if (exists) {
         fchmod(fd, st.st_mode & 07777);

@@ -131,6 +131,12 @@ def test_writing_keeps_the_file_itself(folder):
     files.write_text(link, "new", "utf-8")
     assert link.is_symlink() and target.read_bytes() == b"new"
     assert os.stat(target).st_mode & 0o777 == 0o640
+    # A file with a second name is written in place, under both names.
+    second = folder / "second.kif"
+    os.link(target, second)
+    files.write_text(second, "newer", "utf-8")
+    assert target.read_bytes() == second.read_bytes() == b"newer"
+    assert os.stat(target).st_ino == os.stat(second).st_ino
 
 
 @pytest.mark.parametrize(
