@@ -30,12 +30,12 @@ struct Sample {
 std::vector<Sample> playout_samples(size_t n, std::mt19937_64& rng) {
     std::vector<Sample> out;
     out.reserve(n);
-    Position pos = Position::hirate();
+    Position pos = hirate_position();
     int ply = 0;
     while (out.size() < n) {
         MoveList list;
         if (++ply > 300 || !generate_legal(pos, list)) {
-            pos = Position::hirate();
+            pos = hirate_position();
             ply = 0;
             continue;
         }

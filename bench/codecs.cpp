@@ -12,7 +12,7 @@
 #include "board/movegen/generate.h"
 #include "board/position/huffman_coded_pos.h"
 #include "board/position/packed_sfen.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 
 using namespace zelkor;
 

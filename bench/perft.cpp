@@ -12,7 +12,7 @@
 
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 
 using namespace zelkor;
 

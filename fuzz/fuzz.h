@@ -31,7 +31,7 @@ inline std::string_view as_text(const uint8_t* data, size_t size) {
 
 // Consumes the input front to back; past the end every read gives zeros, so
 // a harness never needs to check the length.
-struct ByteReader {
+struct FuzzInput {
     const uint8_t* p;
     size_t n;
 

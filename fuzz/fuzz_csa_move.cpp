@@ -3,14 +3,15 @@
 // to the same move; applying it follows the legal list, and undoing it
 // restores the position.
 #include "board/movegen/generate.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 #include "fuzz.h"
+#include "records/formats/csa_move.h"
 
 using namespace zelkor;
 using namespace zelkor::fuzz;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteReader in{data, size};
+    FuzzInput in{data, size};
     Position pos = start_position(in.u8());
     std::string_view token = in.rest();
     Snapshot before(pos);
@@ -50,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                unsigned(applied));
     check_consistent(pos, "apply of a CSA move");
     FUZZ_CHECK(pos.in_check() == check, "gives_check said %d after '%.*s'", check, int(token.size()), token.data());
-    FUZZ_CHECK(pos.undo_move32(m) == MoveError::OK, "undo refused");
+    FUZZ_CHECK(!pos.undo_move32(m), "undo refused");
     check_consistent(pos, "undo of a CSA move");
     check_unchanged(before, pos, "apply then undo");
     return 0;

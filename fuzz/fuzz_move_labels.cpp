@@ -44,8 +44,8 @@ void check_apery(uint32_t v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteReader in{data, size};
-    Position pos = Position::hirate();
+    FuzzInput in{data, size};
+    Position pos = hirate_position();
     for (int steps = 0; !in.empty() && steps < 256; ++steps) {
         uint8_t op = in.u8();
         uint32_t value = in.u32();

@@ -55,11 +55,11 @@ struct Game {
     void pop() {
         if (history.empty()) {
             Snapshot before(pos);
-            FUZZ_CHECK(pos.undo_move32(Move32(0)) == MoveError::STACK_UNDERFLOW, "undo at the root accepted");
+            FUZZ_CHECK(pos.undo_move32(Move32(0)).has_value(), "undo at the root accepted");
             check_unchanged(before, pos, "a refused undo");
             return;
         }
-        FUZZ_CHECK(pos.undo_move32(pos.last_move()) == MoveError::OK, "undo refused");
+        FUZZ_CHECK(!pos.undo_move32(pos.last_move()), "undo refused");
         check_consistent(pos, "undo");
         check_unchanged(history.back(), pos, "apply then undo");
         history.pop_back();
@@ -69,7 +69,7 @@ struct Game {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteReader in{data, size};
+    FuzzInput in{data, size};
     Game g{start_position(in.u8()), {}};
     while (!in.empty()) {
         switch (in.u8() % 6) {

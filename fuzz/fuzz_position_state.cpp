@@ -34,7 +34,7 @@ bool writable(const PositionState& s) {
     return true;
 }
 
-PositionState read_state(ByteReader& in) {
+PositionState read_state(FuzzInput& in) {
     PositionState s;
     uint8_t bytes[SQUARE_NB];
     for (uint8_t& b : bytes) b = in.u8();
@@ -70,7 +70,7 @@ uint32_t gap_bits(Hand h) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    ByteReader in{data, size};
+    FuzzInput in{data, size};
     PositionState s = read_state(in);
 
     Position pos;

@@ -2,6 +2,7 @@
 // accept is exactly the text the matching writer produces, and every value
 // the writers name reads back.
 #include "fuzz.h"
+#include "records/formats/csa_move.h"
 
 using namespace zelkor;
 using namespace zelkor::fuzz;
@@ -9,18 +10,19 @@ using namespace zelkor::fuzz;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view text = as_text(data, size);
 
-    SquareParse sq = parse_square(text);
-    if (sq.error == SquareParseError::OK) {
-        FUZZ_CHECK(sq.square <= SQ_NONE && square_usi(sq.square).view() == text, "'%.*s' reads as square %u",
-                   int(size), text.data(), unsigned(sq.square));
-    } else {
+    Square sq = Square(200);
+    if (auto e = parse_square(text, sq)) {
         // The messages are checked in order: length first, then each character.
         bool length_ok = size == 2 && (unsigned char)text[0] < 0x80;
-        FUZZ_CHECK(length_ok == (sq.error != SquareParseError::BAD_LENGTH), "'%.*s': error %d", int(size),
-                   text.data(), int(sq.error));
+        FUZZ_CHECK(length_ok == (e->kind != SquareParseErrorKind::BAD_LENGTH), "'%.*s': %s", int(size), text.data(),
+                   e->display().c_str());
+        FUZZ_CHECK(sq == Square(200), "'%.*s' is rejected but wrote a square", int(size), text.data());
         for (unsigned s = 0; s <= SQ_NONE; ++s)
             FUZZ_CHECK(square_usi(s).view() != text, "'%.*s' is the text of square %u but is rejected", int(size),
                        text.data(), s);
+    } else {
+        FUZZ_CHECK(sq <= SQ_NONE && square_usi(sq).view() == text, "'%.*s' reads as square %u", int(size),
+                   text.data(), unsigned(sq));
     }
 
     if (auto pt = parse_piece_type(text))
@@ -32,9 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (size >= 1) {
         uint8_t v = data[0];
-        SquareParse back = parse_square(square_usi(v).view());
-        FUZZ_CHECK(v > SQ_NONE ? back.error != SquareParseError::OK : back.error == SquareParseError::OK && back.square == v,
-                   "square %u does not survive its text", unsigned(v));
+        Square back = Square(200);
+        bool rejected = bool(parse_square(square_usi(v).view(), back));
+        FUZZ_CHECK(v > SQ_NONE ? rejected : !rejected && back == v, "square %u does not survive its text", unsigned(v));
         auto pt = parse_piece_type(piece_type_usi(v));
         bool named = v >= PAWN && v <= DRAGON;
         FUZZ_CHECK(named ? pt && *pt == v : !pt, "piece type %u does not survive its text", unsigned(v));

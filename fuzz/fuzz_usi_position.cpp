@@ -1,7 +1,7 @@
 // USI `position` commands: an accepted command leaves a consistent position
 // whose SFEN, and whose normalised text, read back as the same position;
 // undoing the applied moves walks back through consistent positions.
-#include "board/position/parser.h"
+#include "board/position/usi_position.h"
 #include "fuzz.h"
 
 using namespace zelkor;
@@ -13,7 +13,7 @@ Position read_back(std::string_view command, const char* what) {
     Position p;
     auto e = parse_usi_position_inner(command, p);
     FUZZ_CHECK(!e, "%s '%.*s' does not read back: %s", what, int(command.size()), command.data(),
-               e->message.c_str());
+               e->display().c_str());
     return p;
 }
 
@@ -32,14 +32,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string normalized;
     auto norm_error = normalize_usi_position(text, normalized);
     if (error) {
-        FUZZ_CHECK(!error->message.empty(), "empty error message");
+        FUZZ_CHECK(!error->display().empty(), "empty error message");
         // Blank text is the one input the normaliser answers without reading.
-        FUZZ_CHECK(norm_error ? norm_error->message == error->message
+        FUZZ_CHECK(norm_error ? norm_error->display() == error->display()
                               : error->kind == UsiPositionErrorKind::EMPTY && normalized == "startpos",
                    "the reader and the normaliser disagree on '%.*s'", int(size), text.data());
         return 0;
     }
-    FUZZ_CHECK(!norm_error, "the normaliser rejects what the reader accepts: %s", norm_error->message.c_str());
+    FUZZ_CHECK(!norm_error, "the normaliser rejects what the reader accepts: %s", norm_error->display().c_str());
 
     Position root = pos;
     while (root.state_top() > 0) root.undo_move32(root.last_move());
@@ -53,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!could_arise_in_play(root)) return 0;
     check_consistent(pos, "parse_usi_position_inner");
     for (size_t top = pos.state_top(); top > 0; --top) {
-        FUZZ_CHECK(pos.undo_move32(pos.last_move()) == MoveError::OK, "undo refused at depth %zu", top);
+        FUZZ_CHECK(!pos.undo_move32(pos.last_move()), "undo refused at depth %zu", top);
         check_consistent(pos, "undo");
     }
-    FUZZ_CHECK(pos.undo_move32(Move32(0)) == MoveError::STACK_UNDERFLOW, "undo below the root accepted");
+    FUZZ_CHECK(pos.undo_move32(Move32(0)).has_value(), "undo below the root accepted");
     return 0;
 }

@@ -6,9 +6,10 @@
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
 #include "board/position/declaration.h"
-#include "board/position/parser.h"
+#include "board/position/usi_position.h"
 #include "board/position/position.h"
 #include "board/svg.h"
+#include "records/formats/csa_move.h"
 #include "types/apery_move.h"
 #include "board_methods.h"
 #include "validation.h"
@@ -64,7 +65,7 @@ PyObject* set_position_state(Position& pos, PositionState s) {
 PyObject* set_usi_position(Position& pos, std::string_view text) {
     // Read into a scratch position so that a failure leaves the board as it was.
     Position scratch;
-    if (auto e = parse_usi_position_inner(text, scratch)) return raise_value_error(e->message);
+    if (auto e = parse_usi_position_inner(text, scratch)) return raise(*e);
     pos = std::move(scratch);
     return none();
 }
@@ -128,10 +129,8 @@ Move32 undoable_last_move(const Position& pos) {
 }
 
 bool undo_last(Position& pos, Move32 last) {
-    MoveError e = pos.undo_move32(last);
-    if (e == MoveError::OK) return true;
-    raise_value_error(to_string(e));
-    return false;
+    if (auto e = pos.undo_move32(last)) return failed(raise(*e));
+    return true;
 }
 
 template <class M>
@@ -233,7 +232,7 @@ PyObject* moves(const Position& p) {
     Ref result(PyList_New(Py_ssize_t(list.size())));
     if (!result) return nullptr;
     for (size_t i = 0; i < list.size(); ++i) {
-        PyObject* m = Full ? box(p.move32_from_generated(list[i])) : box(Move(list[i]));
+        PyObject* m = Full ? box(p.move32_from_generated(list[i])) : shared_value<Move, 65536>(Move(list[i]));
         if (!m) return nullptr;
         PyList_SET_ITEM(result.get(), Py_ssize_t(i), m);
     }

@@ -5,6 +5,7 @@
 #include "board/position/huffman_coded_pos.h"
 #include "board/position/packed_sfen.h"
 #include "board_methods.h"
+#include "common/text.h"
 #include "record_buffers.h"
 #include "records/formats/hcpe.h"
 #include "types/apery_move.h"
@@ -92,7 +93,7 @@ bool Arg<HcpeResult>::convert(PyObject* o, const char*, HcpeResult& out) {
     if (is_instance<GameResult>(o)) {
         GameResult r = value_of<GameResult>(o);
         auto code = hcpe_game_result(r);
-        if (!code) return failed(raise_value_error(to_string(HcpeError{HcpeError::UNSUPPORTED_RESULT, 0, 0, r, {}})));
+        if (!code) return failed(raise(unsupported_hcpe_result(r)));
         out.value = *code;
         return true;
     }
@@ -103,7 +104,7 @@ bool Arg<HcpeResult>::convert(PyObject* o, const char*, HcpeResult& out) {
         if (!overflow && v >= -128 && v <= 255) {
             auto code = int8_t(uint8_t(v));
             if (code != HCPE_DRAW && code != HCPE_BLACK_WIN && code != HCPE_WHITE_WIN)
-                return failed(raise_value_error(to_string(HcpeError{HcpeError::INVALID_GAME_RESULT, 0, code, {}, {}})));
+                return failed(raise(HcpeError(HcpeErrorKind::INVALID_GAME_RESULT, int(code))));
             out.value = code;
             return true;
         }
@@ -115,7 +116,7 @@ bool Arg<HcpeResult>::convert(PyObject* o, const char*, HcpeResult& out) {
         if (name == "BLACK_WIN") out.value = HCPE_BLACK_WIN;
         else if (name == "WHITE_WIN") out.value = HCPE_WHITE_WIN;
         else if (name == "DRAW") out.value = HCPE_DRAW;
-        else return failed(raise_value_error("invalid hcpe game result name: " + name));
+        else return failed(raise(HcpeError(HcpeErrorKind::INVALID_GAME_RESULT_NAME, ErrorArg::word(name))));
         return true;
     }
     return failed(raise_type_error("game_result must be GameResult, int, or str"));
@@ -153,7 +154,7 @@ PyObject* board_to_hcpe(PyObject* self, PyObject* best_move, int16_t score, PyOb
     HcpeMove move;
     HcpeResult result;
     if (best_move != Py_None && !Arg<HcpeMove>::convert(best_move, "best_move", move)) return nullptr;
-    if (game_result == Py_None) return raise_value_error("game_result is required for hcpe export");
+    if (game_result == Py_None) return raise(HcpeError(HcpeErrorKind::MISSING_GAME_RESULT));
     if (!Arg<HcpeResult>::convert(game_result, "game_result", result)) return nullptr;
     PositionBytes hcp;
     if (!encode(self, to_huffman_coded_pos, HUFFMAN_CODED_POS, hcp)) return nullptr;

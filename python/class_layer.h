@@ -106,6 +106,17 @@ PyObject* box(V&& value) {
     return reinterpret_cast<PyObject*>(o);
 }
 
+// One shared object per value of a small immutable value class (Move: no
+// method changes one), made on first use and kept for the process, for
+// results that hand out many values at once (move lists).
+template <class T, size_t Count>
+PyObject* shared_value(T value) {
+    static PyObject* objects[Count] = {};
+    PyObject*& slot = objects[size_t(value)];
+    if (!slot && !(slot = box(value))) return nullptr;
+    return Py_NewRef(slot);
+}
+
 // ---------------------------------------------------------------------------
 // Borrowing: "Already borrowed" when a modification meets any other use,
 // "Already mutably borrowed" when a use meets a running modification. A

@@ -4,6 +4,7 @@
 #include "binding.h"
 #include "board/position/position.h"
 #include "types/apery_move.h"
+#include "records/formats/csa_move.h"
 #include "types/moves.h"
 
 namespace zelkor::py {

@@ -1,6 +1,6 @@
 // parse_usi_position and normalize_usi_position: USI `position` commands.
 #include "binding.h"
-#include "board/position/parser.h"
+#include "board/position/usi_position.h"
 
 namespace zelkor::py {
 
@@ -8,13 +8,13 @@ namespace {
 
 PyObject* parse_usi_position(std::string_view text) {
     Position pos;
-    if (auto e = parse_usi_position_inner(text, pos)) return raise_value_error(e->message);
+    if (auto e = parse_usi_position_inner(text, pos)) return raise(*e);
     return box(std::move(pos));
 }
 
 PyObject* normalize_usi_position(std::string_view text) {
     std::string normalized;
-    if (auto e = zelkor::normalize_usi_position(text, normalized)) return raise_value_error(e->message);
+    if (auto e = zelkor::normalize_usi_position(text, normalized)) return raise(*e);
     return to_python(normalized);
 }
 

@@ -203,14 +203,9 @@ PyObject* Square_new(std::optional<int8_t> v) {
 }
 
 PyObject* Square_from_usi(std::string_view usi) {
-    SquareParse r = parse_square(usi);
-    switch (r.error) {
-    case SquareParseError::OK: return box(r.square);
-    case SquareParseError::BAD_LENGTH: return raise_value_error("invalid square string: " + std::string(usi));
-    case SquareParseError::BAD_FILE: return raise_value_error("invalid file character: " + std::string(1, usi[0]));
-    case SquareParseError::BAD_RANK: return raise_value_error("invalid rank character: " + std::string(1, usi[1]));
-    }
-    return nullptr;
+    Square sq;
+    if (auto e = parse_square(usi, sq)) return raise(*e);
+    return box(sq);
 }
 
 PyObject* Square_from_index(uint64_t idx) {

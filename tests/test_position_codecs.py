@@ -5,7 +5,7 @@ import random
 
 import pytest
 
-from zelkor import Board, Color, PieceType
+from zelkor import Board, Color, Piece, PieceType, PositionState, Square
 
 HANDICAP = "lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"
 FEW_PIECES = "4k4/9/4P4/9/9/9/9/9/4K4 b 2r2b4g4s4n4l17p 1"
@@ -124,17 +124,32 @@ def test_packed_sfen_king_fields_beyond_the_board_mean_no_king(data, sfen):
     assert board.to_sfen() == sfen and board.king_square(Color.BLACK).value == 81
 
 
+def board_of(sfen, raw_pieces=()):
+    """The position of `sfen` with the given squares holding raw piece codes."""
+    state = PositionState(sfen)
+    for square, code in raw_pieces:
+        state.set_piece(Square.from_usi(square), Piece(code))
+    board = Board()
+    board.set_position_state(state)
+    return board
+
+
 @pytest.mark.parametrize("method, name", [("to_hcp", "HuffmanCodedPos"), ("to_packed_sfen", "PackedSfen")])
 @pytest.mark.parametrize(
-    "sfen, reason",
+    "sfen, raw_pieces, reason",
     [
-        ("4k4/9/9/9/9/9/9/9/9 b - 1", "a king is missing"),
-        ("4k4/9/9/9/9/9/9/9/4K4 b 19P 1", "more pieces than a game has"),
-        ("4k4/9/9/9/9/9/9/9/B3K4 b 2B 1", "more pieces than a game has"),
+        ("4k4/9/9/9/9/9/9/9/9 b - 1", (), "a king is missing"),
+        ("4k4/9/9/9/9/9/9/9/4K4 b 19P 1", (), "more pieces than a game has"),
+        ("4k4/9/9/9/9/9/9/9/B3K4 b 2B 1", (), "more pieces than a game has"),
+        # Codes that name no piece have no code of their own: one such square
+        # used to give bytes that do not decode, two a different position.
+        ("8k/9/9/9/9/9/9/9/K8 b - 1", [("5e", 15)], "piece code 15 on square 5e names no piece"),
+        ("8k/9/9/9/9/9/9/9/K8 b - 1", [("5f", 31), ("5e", 15)], "piece code 15 on square 5e names no piece"),
+        ("8k/9/9/9/9/9/9/9/K8 b - 1", [("2b", 31)], "piece code 31 on square 2b names no piece"),
     ],
 )
-def test_positions_that_do_not_fit(method, name, sfen, reason):
-    board = Board(sfen)
+def test_positions_that_do_not_fit(method, name, sfen, raw_pieces, reason):
+    board = board_of(sfen, raw_pieces)
     with pytest.raises(ValueError) as err:
         getattr(board, method)()
     assert str(err.value) == f"cannot encode position as {name}: {reason}"
@@ -142,8 +157,9 @@ def test_positions_that_do_not_fit(method, name, sfen, reason):
     with pytest.raises(ValueError):
         getattr(board, method)(out=out)
     assert out == bytearray(32)
-    with pytest.raises(ValueError):
+    with pytest.raises(ValueError) as err:
         board.to_hcpe(game_result=0) if method == "to_hcp" else board.to_psv()
+    assert str(err.value) == f"cannot encode position as {name}: {reason}"
 
 
 def test_set_hcp_of_a_white_to_move_stream_keeps_promoted_pieces():

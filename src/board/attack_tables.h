@@ -154,7 +154,6 @@ inline constexpr Bitboard PROMOTION_ZONE_BB[COLOR_NB] = {detail::rank_range_bb(0
 inline constexpr Bitboard LAST_RANK_BB[COLOR_NB] = {detail::rank_range_bb(0, 0), detail::rank_range_bb(8, 8)};
 inline constexpr Bitboard LAST_TWO_RANKS_BB[COLOR_NB] = {detail::rank_range_bb(0, 1), detail::rank_range_bb(7, 8)};
 inline constexpr Bitboard SECOND_LAST_RANK_BB[COLOR_NB] = {detail::rank_range_bb(1, 1), detail::rank_range_bb(7, 7)};
-inline constexpr Bitboard ZONE_ENTRY_RANK_BB[COLOR_NB] = {detail::rank_range_bb(2, 2), detail::rank_range_bb(6, 6)};
 
 template <Color C> inline Bitboard pawn_attacks(Square s) { return PAWN_ATTACKS[s][C]; }
 template <Color C> inline Bitboard knight_attacks(Square s) { return KNIGHT_ATTACKS[s][C]; }

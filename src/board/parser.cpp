@@ -1,7 +1,7 @@
 #include "parser.h"
 
-#include "board/message_format.h"
-#include "common/error.h"
+#include "common/number.h"
+#include "common/text.h"
 
 #include <algorithm>
 
@@ -10,31 +10,11 @@ namespace zelkor {
 namespace {
 
 constexpr std::array<std::string_view, 4> FIELD_NAMES = {"Placement", "Turn", "Hand", "Ply"};
-constexpr std::array<std::string_view, 3> INT_ERROR_TEXT = {
-    "cannot parse integer from empty string",
-    "invalid digit found in string",
-    "number too large to fit in target type",
-};
-
-// One table for every display text; {} marks where the detail goes.
-constexpr std::array<std::string_view, 9> SFEN_ERROR_FORMAT = {
-    "missing field: {}",
-    "invalid piece: '{}'",
-    "invalid square",
-    "invalid hand count for PieceType({}): {}",
-    "invalid turn: '{}'",
-    "invalid ply: {}",
-    "trailing token: '{}'",
-    "invalid move in sequence: '{}'",
-    "too many pieces of PieceType({}): {} (a hand holds at most {})",
-};
 
 SfenError error_with_char(SfenErrorKind kind, std::string_view s, size_t i) {
     char32_t c;
     int n = utf8_decode(s, i, c);
-    SfenError e{kind};
-    e.text = std::string(s.substr(i, n));
-    return e;
+    return SfenError(kind, ErrorArg::character(s.substr(i, n)));
 }
 
 constexpr PieceType letter_type(char c) {
@@ -60,16 +40,16 @@ std::optional<SfenError> parse_placement(std::string_view s, std::array<Piece, S
         char c = s[i];
         if (c >= '1' && c <= '9') {
             filled += c - '0';
-            if (filled > 9) return SfenError{SfenErrorKind::INVALID_SQUARE};
+            if (filled > 9) return SfenError(SfenErrorKind::INVALID_SQUARE);
             continue;
         }
         if (c == '/') {
-            if (filled != 9 || rank >= 9) return SfenError{SfenErrorKind::INVALID_SQUARE};
+            if (filled != 9 || rank >= 9) return SfenError(SfenErrorKind::INVALID_SQUARE);
             ++rank;
             filled = 0;
             continue;
         }
-        if (filled == 9 || rank >= 9) return SfenError{SfenErrorKind::INVALID_SQUARE};
+        if (filled == 9 || rank >= 9) return SfenError(SfenErrorKind::INVALID_SQUARE);
         Piece p;
         if (c == '+') {
             if (i + 1 == s.size()) return error_with_char(SfenErrorKind::INVALID_PIECE, s, i);
@@ -85,7 +65,7 @@ std::optional<SfenError> parse_placement(std::string_view s, std::array<Piece, S
         board[make_square(8 - filled, rank)] = p;
         ++filled;
     }
-    if (rank != 8 || filled != 9) return SfenError{SfenErrorKind::INVALID_SQUARE};
+    if (rank != 8 || filled != 9) return SfenError(SfenErrorKind::INVALID_SQUARE);
     return std::nullopt;
 }
 
@@ -110,10 +90,8 @@ std::optional<SfenError> parse_hands(std::string_view s, std::array<Hand, COLOR_
         uint64_t& n = counts[letter_color(c)][pt];
         n += std::min(UINT64_MAX - n, pending ? count : 1);
         if (n > Hand::capacity(PieceType(pt))) {
-            SfenError e{SfenErrorKind::INVALID_HAND_COUNT};
-            e.piece = pt;
-            e.count = n;
-            return e;
+            return SfenError(SfenErrorKind::INVALID_HAND_COUNT,
+                             ErrorArg::word("PieceType(" + std::to_string(unsigned(pt)) + ")"), n);
         }
         count = 0;
         pending = false;
@@ -123,109 +101,14 @@ std::optional<SfenError> parse_hands(std::string_view s, std::array<Hand, COLOR_
     return std::nullopt;
 }
 
-// Unsigned 16-bit decimal with an optional "+", failing like the standard
-// integer reader: digits are checked and accumulated left to right.
-std::optional<IntParseError> parse_u16(std::string_view s, uint16_t& out) {
-    if (s.empty()) return IntParseError::EMPTY;
-    if (s[0] == '+') {
-        s.remove_prefix(1);
-        if (s.empty()) return IntParseError::INVALID_DIGIT;
-    }
-    uint32_t v = 0;
-    for (char c : s) {
-        if (c < '0' || c > '9') return IntParseError::INVALID_DIGIT;
-        v = v * 10 + uint32_t(c - '0');
-        if (v > 0xFFFF) return IntParseError::POS_OVERFLOW;
-    }
-    out = uint16_t(v);
-    return std::nullopt;
-}
-
 }  // namespace
-
-std::string to_string(const SfenError& e) {
-    std::string_view fmt = SFEN_ERROR_FORMAT[size_t(e.kind)];
-    switch (e.kind) {
-    case SfenErrorKind::MISSING_FIELD: return format_message(fmt, FIELD_NAMES[size_t(e.field)]);
-    case SfenErrorKind::INVALID_HAND_COUNT:
-        return format_message(fmt, std::to_string(unsigned(e.piece)), std::to_string(e.count));
-    case SfenErrorKind::TOO_MANY_PIECES: {
-        const ErrorArg args[] = {unsigned(e.piece), e.count, Hand::capacity(e.piece)};
-        return format_error_text(fmt, args, 3, false);
-    }
-    case SfenErrorKind::INVALID_PLY: return format_message(fmt, INT_ERROR_TEXT[size_t(e.ply_error)]);
-    case SfenErrorKind::INVALID_SQUARE: return std::string(fmt);
-    default: return format_message(fmt, e.text);
-    }
-}
-
-bool is_unicode_space(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-           c == 0x3000;
-}
-
-int utf8_decode(std::string_view s, size_t i, char32_t& out) {
-    unsigned char c = s[i];
-    int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (i + n > s.size()) n = int(s.size() - i);
-    char32_t v = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    for (int k = 1; k < n; ++k) v = (v << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    out = v;
-    return n;
-}
-
-std::string_view trim_unicode_space(std::string_view s) {
-    size_t b = 0;
-    while (b < s.size()) {
-        char32_t c;
-        int n = utf8_decode(s, b, c);
-        if (!is_unicode_space(c)) break;
-        b += n;
-    }
-    size_t e = s.size();
-    while (e > b) {
-        size_t k = e - 1;
-        while (k > b && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
-        char32_t c;
-        utf8_decode(s, k, c);
-        if (!is_unicode_space(c)) break;
-        e = k;
-    }
-    return s.substr(b, e - b);
-}
-
-bool next_field(std::string_view& rest, std::string_view& field) {
-    size_t i = 0;
-    char32_t c;
-    while (i < rest.size()) {
-        int n = utf8_decode(rest, i, c);
-        if (!is_unicode_space(c)) break;
-        i += n;
-    }
-    if (i == rest.size()) {
-        rest = {};
-        return false;
-    }
-    size_t start = i;
-    while (i < rest.size()) {
-        int n = utf8_decode(rest, i, c);
-        if (is_unicode_space(c)) break;
-        i += n;
-    }
-    field = rest.substr(start, i - start);
-    rest.remove_prefix(i);
-    return true;
-}
 
 std::optional<SfenError> parse_sfen(std::string_view text, PositionState& out) {
     std::array<std::string_view, 4> f;
     size_t n = 0;
     while (n < 4 && next_field(text, f[n])) ++n;
     if (n < 3) {
-        SfenError e{SfenErrorKind::MISSING_FIELD};
-        e.field = SfenField(n);
-        return e;
+        return SfenError(SfenErrorKind::MISSING_FIELD, ErrorArg::word(FIELD_NAMES[n]));
     }
     PositionState s;
     s.ply = 0;
@@ -237,11 +120,7 @@ std::optional<SfenError> parse_sfen(std::string_view text, PositionState& out) {
     }
     if (auto e = parse_hands(f[2], s.hands)) return e;
     if (n == 4)
-        if (auto e = parse_u16(f[3], s.ply)) {
-            SfenError err{SfenErrorKind::INVALID_PLY};
-            err.ply_error = *e;
-            return err;
-        }
+        if (auto e = parse_int(f[3], s.ply)) return SfenError(SfenErrorKind::INVALID_PLY, nested(*e));
     out = s;
     return std::nullopt;
 }

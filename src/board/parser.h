@@ -6,24 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "board/position_state.h"
+#include "common/error.h"
 #include "types/color.h"
 #include "types/hand.h"
 #include "types/piece.h"
-#include "types/square.h"
 
 namespace zelkor {
-
-// A plain, editable snapshot of a position; nothing about it is checked.
-struct PositionState {
-    std::array<Hand, COLOR_NB> hands{};
-    uint16_t ply = 1;
-    std::array<Piece, SQUARE_NB> board{};
-    Color side_to_move = BLACK;
-
-    bool operator==(const PositionState&) const = default;
-};
-
-enum class SfenField : uint8_t { PLACEMENT, TURN, HAND, PLY };
 
 enum class SfenErrorKind : uint8_t {
     MISSING_FIELD,
@@ -37,27 +26,25 @@ enum class SfenErrorKind : uint8_t {
     TOO_MANY_PIECES,
 };
 
-enum class IntParseError : uint8_t { EMPTY, INVALID_DIGIT, POS_OVERFLOW };
-
-// Why a SFEN text or a position was rejected. `text` holds the offending
-// character (one UTF-8 character) or token, depending on the kind;
-// TOO_MANY_PIECES, refused when a position is loaded, names the piece type
-// and its count on the board and in both hands.
-struct SfenError {
-    explicit SfenError(SfenErrorKind k) : kind(k) {}
-
-    SfenErrorKind kind;
-    SfenField field = SfenField::PLACEMENT;
-    IntParseError ply_error = IntParseError::EMPTY;
-    PieceType piece = NO_PIECE_TYPE;
-    uint64_t count = 0;  // saturates: the digits may run on for ever
-    std::string text;
-
-    bool operator==(const SfenError&) const = default;
+// Arguments by kind: MISSING_FIELD the field's name (Placement, Turn, Hand,
+// Ply); INVALID_PIECE and INVALID_TURN one character; INVALID_HAND_COUNT the
+// piece type as PieceType(n) and the count; INVALID_PLY the IntParseError;
+// TRAILING_TOKEN and INVALID_MOVE a text; TOO_MANY_PIECES, refused when a
+// position is loaded, the piece type as PieceType(n), its count on the board
+// and in both hands, and what a hand field holds.
+inline constexpr ErrorText SFEN_ERROR_TEXTS[] = {
+    {"missing field: {}", "MissingField({})"},
+    {"invalid piece: '{}'", "InvalidPiece('{}')"},
+    {"invalid square", "InvalidSquare"},
+    {"invalid hand count for {}: {}", "InvalidHandCount { piece: {}, count: {} }"},
+    {"invalid turn: '{}'", "InvalidTurn('{}')"},
+    {"invalid ply: {}", "InvalidPly({})"},
+    {"trailing token: '{}'", "TrailingToken({})"},
+    {"invalid move in sequence: '{}'", "InvalidMove({})"},
+    {"too many pieces of {}: {} (a hand holds at most {})", "TooManyPieces { piece: {}, count: {}, limit: {} }"},
 };
-
-// "missing field: Turn", "invalid piece: 'x'", ...
-std::string to_string(const SfenError& e);
+constexpr ErrorText error_text(SfenErrorKind k) { return SFEN_ERROR_TEXTS[size_t(k)]; }
+using SfenError = Error<SfenErrorKind>;
 
 // Reads SFEN text; on failure `out` is left untouched. A missing ply reads
 // as 0.
@@ -70,16 +57,5 @@ inline std::string generate_sfen(const PositionState& s, bool include_ply = true
     return generate_sfen(s.board.data(), s.hands.data(), s.side_to_move,
                          include_ply ? std::optional<uint32_t>(s.ply) : std::nullopt);
 }
-
-// Unicode white space, as the text readers split and trim at it.
-bool is_unicode_space(char32_t c);
-// Decodes one UTF-8 character at s[i] (the text is valid UTF-8) and returns
-// its byte length.
-int utf8_decode(std::string_view s, size_t i, char32_t& out);
-std::string_view trim_unicode_space(std::string_view s);
-
-// Takes the next field of `rest` delimited by runs of Unicode white space;
-// false when none is left.
-bool next_field(std::string_view& rest, std::string_view& field);
 
 }  // namespace zelkor

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "common/kanji.h"
 #include "types/square.h"
 
 namespace zelkor {
@@ -21,16 +22,19 @@ constexpr std::array<std::string_view, PIECE_TYPE_NB> KIND_WORD = {
     "king", "pro-pawn", "pro-lance", "pro-knight", "pro-silver", "horse",  "dragon", "",
 };
 
-// The promoted lance, knight and silver show their base kanji under 成.
-constexpr std::array<std::string_view, PIECE_TYPE_NB> GLYPH_KANJI = {
-    "", "歩", "香", "桂", "銀", "角", "飛", "金", "王", "と", "香", "桂", "銀", "馬", "龍", "",
-};
+// Either king is 王; the promoted lance, knight and silver show their base
+// kanji under 成.
+constexpr std::array<std::string_view, PIECE_TYPE_NB> GLYPH_KANJI = [] {
+    auto t = PIECE_KANJI;
+    t[KING] = "王";
+    for (PieceType pt : {PRO_LANCE, PRO_KNIGHT, PRO_SILVER}) t[pt] = PIECE_KANJI[demote(pt)];
+    return t;
+}();
 
 constexpr bool is_stacked(PieceType pt) { return pt >= PRO_LANCE && pt <= PRO_SILVER; }
 
 // Hand entries visit gold before the bishop and rook, unlike PieceType.
 constexpr std::array<PieceType, 7> HAND_ORDER = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK};
-constexpr std::array<std::string_view, 11> COUNT_KANJI = {"", "一", "二", "三", "四", "五", "六", "七", "八", "九", "十"};
 constexpr std::array<std::string_view, COLOR_NB> SIDE_MARK = {"☗", "☖"};
 
 constexpr std::string_view SVG_OPEN_HEAD =
@@ -178,7 +182,7 @@ void append_pieces(std::string& out, const Piece* board) {
 }
 
 // Entries from the bottom of the column up: a count reads top down as kanji
-// numerals after the piece (歩十八), so its characters are pushed units
+// numerals after the piece (歩十八), so its numerals are pushed last
 // first. Counts above 18 only occur in invalid hands; they continue the same
 // pattern (二十一 for 21).
 struct HandEntries {
@@ -192,12 +196,9 @@ HandEntries hand_entries(Hand h, Color c) {
     for (PieceType pt : HAND_ORDER) {
         uint32_t n = h.count(pt);
         if (n == 0) continue;
-        if (n >= 2 && n <= 9) {
-            e.push(COUNT_KANJI[n]);
-        } else if (n >= 10) {
-            if (n % 10) e.push(COUNT_KANJI[n % 10]);
-            e.push(COUNT_KANJI[10]);
-            if (n / 10 >= 2) e.push(COUNT_KANJI[n / 10]);
+        if (n >= 2) {
+            uint8_t numerals[3];
+            for (int k = kanji_number_numerals(n, numerals); k > 0; --k) e.push(KANJI_NUMERALS[numerals[k - 1]]);
         }
         e.push(GLYPH_KANJI[pt]);
     }

@@ -52,6 +52,17 @@ struct ErrorArg {
         return a;
     }
 
+    // One character for a template that puts it between single quotes: the
+    // debug form escapes a quote or backslash, as a character literal would.
+    static ErrorArg character(std::string_view c) {
+        std::string d;
+        for (char ch : c) {
+            if (ch == '\'' || ch == '\\') d += '\\';
+            d += ch;
+        }
+        return raw(c, d);
+    }
+
     bool operator==(const ErrorArg&) const = default;
 
     // Double quotes around the text, with quotes and backslashes escaped.

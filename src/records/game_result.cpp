@@ -1,13 +1,8 @@
 #include "records/game_result.h"
 
-namespace zelkor {
+#include "common/text.h"
 
-std::string ascii_upper(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    return s;
-}
+namespace zelkor {
 
 std::optional<GameResult> game_result_from_str(std::string_view text) {
     std::string name = ascii_upper(text);

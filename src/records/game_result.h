@@ -73,10 +73,6 @@ constexpr std::optional<GameResult> game_result_from_value(uint32_t v) {
 constexpr std::string_view game_result_name(GameResult r) { return game_result_entry(r)->name; }
 constexpr std::string_view game_result_debug_name(GameResult r) { return game_result_entry(r)->debug_name; }
 
-// Name lookups of the record formats upper-case ASCII letters only; other
-// bytes stay as they are.
-std::string ascii_upper(std::string_view text);
-
 // Case-insensitive in ASCII letters only; the empty text names nothing.
 std::optional<GameResult> game_result_from_str(std::string_view text);
 

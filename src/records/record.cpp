@@ -1,5 +1,7 @@
 #include "records/record.h"
 
+#include "common/text.h"
+
 #include <algorithm>
 #include <array>
 #include <stdexcept>

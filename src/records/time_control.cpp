@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "board/parser.h"
+#include "common/text.h"
 
 namespace zelkor {
 

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
+
+#include "common/error.h"
 
 namespace zelkor {
 
@@ -35,7 +38,6 @@ inline constexpr std::array<int8_t, 82> RANK_OF = detail::make_coordinate_table(
 constexpr File file_of(Square s) { return File(FILE_OF[s]); }
 constexpr Rank rank_of(Square s) { return Rank(RANK_OF[s]); }
 constexpr Square make_square(int file, int rank) { return Square(file * 9 + rank); }
-constexpr bool is_on_board(unsigned s) { return s < SQUARE_NB; }
 
 // Rotate the board 180 degrees.
 constexpr Square flip_side(Square s) { return Square(80 - s); }
@@ -62,21 +64,32 @@ constexpr SquareText square_usi(unsigned s) {
     return t;
 }
 
-enum class SquareParseError : uint8_t { OK, BAD_LENGTH, BAD_FILE, BAD_RANK };
+// Checked in this order: the length, then each character. BAD_LENGTH
+// carries the whole text, the others the offending character.
+enum class SquareParseErrorKind : uint8_t { BAD_LENGTH, BAD_FILE, BAD_RANK };
 
-struct SquareParse {
-    Square square;
-    SquareParseError error;
+inline constexpr ErrorText SQUARE_PARSE_ERROR_TEXTS[] = {
+    {"invalid square string: {}", "BadLength({})"},
+    {"invalid file character: {}", "BadFile('{}')"},
+    {"invalid rank character: {}", "BadRank('{}')"},
 };
+constexpr ErrorText error_text(SquareParseErrorKind k) { return SQUARE_PARSE_ERROR_TEXTS[size_t(k)]; }
+using SquareParseError = Error<SquareParseErrorKind>;
 
-// Byte-exact: "NONE" or a digit 1..9 and a letter a..i.
-constexpr SquareParse parse_square(std::string_view s) {
-    if (s == "NONE") return {SQ_NONE, SquareParseError::OK};
+// Byte-exact: "NONE" or a digit 1..9 and a letter a..i; on failure `out` is
+// untouched.
+inline std::optional<SquareParseError> parse_square(std::string_view s, Square& out) {
+    using K = SquareParseErrorKind;
+    if (s == "NONE") {
+        out = SQ_NONE;
+        return std::nullopt;
+    }
     // A lone two-byte UTF-8 character is two bytes long but no square text.
-    if (s.size() != 2 || (unsigned char)s[0] >= 0x80) return {SQ_NONE, SquareParseError::BAD_LENGTH};
-    if (s[0] < '1' || s[0] > '9') return {SQ_NONE, SquareParseError::BAD_FILE};
-    if (s[1] < 'a' || s[1] > 'i') return {SQ_NONE, SquareParseError::BAD_RANK};
-    return {make_square(s[0] - '1', s[1] - 'a'), SquareParseError::OK};
+    if (s.size() != 2 || (unsigned char)s[0] >= 0x80) return SquareParseError(K::BAD_LENGTH, s);
+    if (s[0] < '1' || s[0] > '9') return SquareParseError(K::BAD_FILE, ErrorArg::character(s.substr(0, 1)));
+    if (s[1] < 'a' || s[1] > 'i') return SquareParseError(K::BAD_RANK, ErrorArg::character(s.substr(1, 1)));
+    out = make_square(s[0] - '1', s[1] - 'a');
+    return std::nullopt;
 }
 
 // Board-square form only: the two characters of a move's square.

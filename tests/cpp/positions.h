@@ -1,6 +1,6 @@
 #pragma once
 
-// A position loaded from SFEN text that the test itself supplies, so a
+// Positions and squares named by text that the test itself supplies, so a
 // rejected text is a failure of the test.
 #include <string_view>
 
@@ -11,4 +11,10 @@ inline zelkor::Position load(std::string_view sfen) {
     zelkor::Position pos;
     CHECK(!pos.set_sfen(sfen));
     return pos;
+}
+
+inline zelkor::Square sq(std::string_view usi) {
+    zelkor::Square s = zelkor::SQ_NONE;
+    CHECK(!zelkor::parse_square(usi, s));
+    return s;
 }

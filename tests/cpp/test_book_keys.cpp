@@ -81,7 +81,7 @@ TEST(book_key_after_refuses_what_is_no_board_move) {
         {MOVE_NONE, "invalid data: move 0x0 is not a board move"},
         {MOVE_NULL, "invalid data: move 0x81 is not a board move"},
     };
-    Position pos = Position::hirate();
+    Position pos = hirate_position();
     for (const auto& c : cases) {
         BookKey key{7, 9};
         auto e = book_key_after(pos, c.move, key);

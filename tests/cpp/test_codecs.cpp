@@ -6,7 +6,7 @@
 #include "board/movegen/generate.h"
 #include "board/position/huffman_coded_pos.h"
 #include "board/position/packed_sfen.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 #include "check.h"
 #include "positions.h"
 
@@ -57,7 +57,7 @@ Decoded decode(Codec codec, Position& pos, const PositionBytes& bytes, uint16_t 
         return {!e, e ? to_string(*e) : ""};
     }
     auto e = set_packed_sfen(pos, bytes.data(), ply);
-    return {!e, e ? std::string(to_string(*e)) : ""};
+    return {!e, e ? to_string(*e) : ""};
 }
 
 }  // namespace
@@ -227,22 +227,33 @@ TEST(codec_decode_errors_leave_the_position_unchanged) {
 TEST(codecs_refuse_positions_that_do_not_fit) {
     struct Case {
         const char* sfen;
-        PositionEncodeError error;
+        std::vector<std::pair<const char*, int>> raw_pieces;  // squares holding codes that name no piece
+        const char* error;
     };
     const Case cases[] = {
-        {"9/9/9/9/9/9/9/9/9 b - 1", PositionEncodeError::MISSING_KING},
-        {"4k4/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1", PositionEncodeError::MISSING_KING},
-        {"4k4/9/9/9/9/9/9/9/4K4 b 19P 1", PositionEncodeError::TOO_MANY_PIECES},
-        {"4k4/9/9/9/4+P4/9/9/9/4K4 b 9P9p 1", PositionEncodeError::TOO_MANY_PIECES},
-        {"4k4/9/9/9/4+B4/9/9/9/4K4 b 2B 1", PositionEncodeError::TOO_MANY_PIECES},
-        {"4k4/9/9/9/9/9/9/9/3KK4 b - 1", PositionEncodeError::TOO_MANY_PIECES},
+        {"9/9/9/9/9/9/9/9/9 b - 1", {}, "a king is missing"},
+        {"4k4/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1", {}, "a king is missing"},
+        {"4k4/9/9/9/9/9/9/9/4K4 b 19P 1", {}, "more pieces than a game has"},
+        {"4k4/9/9/9/4+P4/9/9/9/4K4 b 9P9p 1", {}, "more pieces than a game has"},
+        {"4k4/9/9/9/4+B4/9/9/9/4K4 b 2B 1", {}, "more pieces than a game has"},
+        {"4k4/9/9/9/9/9/9/9/3KK4 b - 1", {}, "more pieces than a game has"},
+        {"8k/9/9/9/9/9/9/9/K8 b - 1", {{"5e", 15}}, "piece code 15 on square 5e names no piece"},
+        {"8k/9/9/9/9/9/9/9/K8 b - 1", {{"5i", 31}, {"1b", 16}}, "piece code 16 on square 1b names no piece"},
+        // A full set leaves no box codes: only the stream's length shows it.
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", {{"5e", 15}},
+         "piece code 15 on square 5e names no piece"},
     };
     for (const Case& c : cases) {
-        Position pos = load(c.sfen);
-        PositionBytes out{};
-        CHECK(to_huffman_coded_pos(pos, out) == c.error);
-        CHECK(to_packed_sfen(pos, out) == c.error);
+        PositionState s;
+        CHECK(!parse_sfen(c.sfen, s));
+        for (auto [square, code] : c.raw_pieces) s.board[sq(square)] = Piece(code);
+        Position pos;
+        CHECK(!pos.set_position_state(s));
+        for (auto encode : {to_huffman_coded_pos, to_packed_sfen}) {
+            PositionBytes out{};
+            auto e = encode(pos, out);
+            CHECK_EQ(e ? to_string(*e) : "encoded", std::string(c.error));
+            CHECK(out == PositionBytes{});
+        }
     }
-    CHECK_EQ(to_string(PositionEncodeError::MISSING_KING), std::string_view("a king is missing"));
-    CHECK_EQ(to_string(PositionEncodeError::TOO_MANY_PIECES), std::string_view("more pieces than a game has"));
 }

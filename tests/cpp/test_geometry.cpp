@@ -5,13 +5,12 @@
 #include "board/lookup.h"
 #include "board/zobrist.h"
 #include "check.h"
+#include "positions.h"
 #include "reference.h"
 
 using namespace zelkor;
 
 namespace {
-
-Square sq(const char* usi) { return parse_square(usi).square; }
 
 Bitboard squares(std::initializer_list<const char*> list) {
     Bitboard b;

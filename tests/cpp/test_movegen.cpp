@@ -7,7 +7,7 @@
 
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 #include "check.h"
 #include "positions.h"
 #include "reference.h"
@@ -170,7 +170,7 @@ TEST(evasions_and_the_legality_filter) {
 }
 
 TEST(pawn_drop_mate) {
-    const Move drop = make_drop(PAWN, parse_square("1b").square);
+    const Move drop = make_drop(PAWN, sq("1b"));
     // The gold on 1c supports the pawn and covers 2b, the silver covers 2a.
     Position mate = load("8k/6S2/8G/9/9/9/9/9/4K4 b P 1");
     CHECK(legal(mate).find("P*1b") == std::string::npos);
@@ -184,10 +184,10 @@ TEST(pawn_drop_mate) {
     CHECK(load("8k/9/9/9/9/9/9/9/4K4 b P 1").is_legal_move(drop));
     // The only capturer is pinned along the first rank: mate again.
     CHECK(!load("5R1sk/9/8G/9/9/9/9/9/4K4 b P 1").is_legal_move(drop));
-    CHECK(load("5R1sk/9/8G/9/9/9/9/9/4K4 b P 1").is_legal_move(make_drop(PAWN, parse_square("2e").square)));
+    CHECK(load("5R1sk/9/8G/9/9/9/9/9/4K4 b P 1").is_legal_move(make_drop(PAWN, sq("2e"))));
     // Two pawns on a file: illegal; a promoted pawn does not count.
-    CHECK(!load("4k4/9/9/9/9/9/8P/9/4K4 b P 1").is_legal_move(make_drop(PAWN, parse_square("1e").square)));
-    CHECK(load("4k4/9/9/9/9/9/8+P/9/4K4 b P 1").is_legal_move(make_drop(PAWN, parse_square("1e").square)));
+    CHECK(!load("4k4/9/9/9/9/9/8P/9/4K4 b P 1").is_legal_move(make_drop(PAWN, sq("1e"))));
+    CHECK(load("4k4/9/9/9/9/9/8+P/9/4K4 b P 1").is_legal_move(make_drop(PAWN, sq("1e"))));
 }
 
 TEST(single_move_legality) {

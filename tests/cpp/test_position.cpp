@@ -4,9 +4,10 @@
 
 #include "board/initial_positions.h"
 #include "board/movegen/generate.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 #include "check.h"
 #include "positions.h"
+#include "records/formats/csa_move.h"
 
 using namespace zelkor;
 
@@ -24,8 +25,6 @@ bool play(Position& pos, std::initializer_list<const char*> moves) {
     return true;
 }
 
-Square sq(const char* s) { return parse_square(s).square; }
-
 }  // namespace
 
 TEST(position_keys_from_scratch) {
@@ -42,6 +41,32 @@ TEST(position_keys_from_scratch) {
     CHECK_EQ(moved.key(), start.key());
 }
 
+// A copy or a moved-to position owns its history: it can undo the moves of
+// the original, and neither touches the other.
+TEST(copies_and_moves_carry_the_history) {
+    Position pos = hirate_position();
+    CHECK(play(pos, {"7g7f", "3c3d", "8h2b+"}));
+    const std::string sfen = pos.sfen();
+
+    Position copy = pos;
+    // Past the reserved room, so that the copy's records move in memory.
+    for (int i = 0; i < 20; ++i) CHECK(play(copy, {"5a4b", "5i4h", "4b5a", "4h5i"}));
+    while (copy.state_top() > 0) CHECK(!copy.undo_move32(copy.last_move()));
+    CHECK_EQ(copy.sfen(), std::string(STARTPOS_SFEN));
+    CHECK(copy.pos_is_ok());
+    CHECK_EQ(pos.sfen(), sfen);
+    CHECK(pos.pos_is_ok() && pos.state_top() == 3);
+
+    copy = pos;
+    copy = static_cast<const Position&>(copy);
+    CHECK(copy.pos_is_ok() && copy.state_top() == 3);
+    Position moved = std::move(copy);
+    CHECK(moved.pos_is_ok() && moved.state_top() == 3 && moved.sfen() == sfen);
+    CHECK_EQ(copy.state_top(), size_t(0));
+    pos = std::move(moved);
+    CHECK(!pos.undo_move32(pos.last_move()) && pos.pos_is_ok());
+}
+
 TEST(apply_and_undo_restore_everything) {
     // A gold takes a dragon: the hand gains a rook; undo puts the dragon back.
     Position pos = load("4k4/9/9/9/4+r4/4G4/9/9/4K4 b - 1");
@@ -55,15 +80,14 @@ TEST(apply_and_undo_restore_everything) {
     CHECK_EQ(pos.hand_key(), ZOBRIST.hand[BLACK][ROOK]);
     CHECK_EQ(pos.game_ply(), 2);
     CHECK(pos.pos_is_ok());
-    CHECK(pos.undo_move32(m) == MoveError::OK);
+    CHECK(!pos.undo_move32(m));
     CHECK_EQ(pos.sfen(), before.sfen());
     CHECK_EQ(pos.key(), before.key());
     CHECK_EQ(pos.piece_on(sq("5e")), W_DRAGON);
     CHECK(pos.pos_is_ok());
-    CHECK(pos.undo_move32(m) == MoveError::STACK_UNDERFLOW);
+    auto underflow = pos.undo_move32(m);
+    CHECK_EQ(underflow ? to_string(*underflow) : "undone", std::string("StackUnderflow"));
     CHECK_EQ(pos.sfen(), before.sfen());
-    CHECK_EQ(to_string(MoveError::STACK_UNDERFLOW), std::string_view("StackUnderflow"));
-    CHECK_EQ(to_string(MoveError::NO_STATE_INFO), std::string_view("NoStateInfo"));
 
     // The move number wraps.
     Position wrap = load("4k4/9/9/9/9/9/9/9/4K4 b - 65535");
@@ -95,7 +119,7 @@ TEST(incremental_keys_and_caches_agree_with_recomputation) {
             }
             // Undo walks back through exactly the same positions.
             while (!played.empty()) {
-                CHECK(pos.undo_move32(played.back()) == MoveError::OK);
+                CHECK(!pos.undo_move32(played.back()));
                 played.pop_back();
                 CHECK_EQ(pos.sfen(), sfens[played.size()]);
                 CHECK(pos.pos_is_ok());

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "board/position/declaration.h"
-#include "board/position/parser.h"
+#include "board/position/position.h"
 #include "board/position/validation.h"
 #include "board/svg.h"
 #include "check.h"

@@ -2,7 +2,7 @@
 
 #include "board/initial_positions.h"
 #include "board/parser.h"
-#include "board/position/parser.h"
+#include "board/position/usi_position.h"
 #include "check.h"
 
 using namespace zelkor;
@@ -18,7 +18,7 @@ std::string sfen_error(std::string_view text) {
 std::string usi_error(std::string_view text) {
     Position pos;
     auto e = parse_usi_position_inner(text, pos);
-    return e ? e->message : "ok";
+    return e ? to_string(*e) : "ok";
 }
 
 const std::string START = std::string(STARTPOS_SFEN);
@@ -84,16 +84,41 @@ TEST(sfen_errors_name_the_first_problem) {
         {"9/9/9/9/9/9/9/9/9 b - +", "invalid ply: invalid digit found in string"},
         {"9/9/9/9/9/9/9/9/9 b - -1", "invalid ply: invalid digit found in string"},
         {"9/9/9/9/9/9/9/9/9 b - 1x", "invalid ply: invalid digit found in string"},
+        {"9/9/9/9/9/9/9/9/9 b - ", "ok"},
+        {"9/9/9/9/9/9/9/9/9 b 32P", "invalid hand count for PieceType(1): 32"},
+        {"9/9/9/9/9/9/9/9/9 b 4r", "invalid hand count for PieceType(6): 4"},
     };
     for (const auto& c : cases) CHECK_EQ(sfen_error(c.text), c.error);
+}
 
-    SfenError count(SfenErrorKind::INVALID_HAND_COUNT);
-    count.piece = PAWN;
-    count.count = 19;
-    CHECK_EQ(to_string(count), std::string("invalid hand count for PieceType(1): 19"));
-    SfenError trailing(SfenErrorKind::TRAILING_TOKEN);
-    trailing.text = "x";
-    CHECK_EQ(to_string(trailing), std::string("trailing token: 'x'"));
+// Containers of positions print a nested SFEN error in its debug form.
+TEST(sfen_errors_have_debug_forms) {
+    struct {
+        std::string text, debug;
+    } cases[] = {
+        {"9/9/9/9/9/9/9/9/9", "MissingField(Turn)"},
+        {"x8/9/9/9/9/9/9/9/9 b -", "InvalidPiece('x')"},
+        {"'8/9/9/9/9/9/9/9/9 b -", R"(InvalidPiece('\''))"},
+        {"9/9/9/9/9/9/9/9/8 b -", "InvalidSquare"},
+        {"9/9/9/9/9/9/9/9/9 b 32P", "InvalidHandCount { piece: PieceType(1), count: 32 }"},
+        {"9/9/9/9/9/9/9/9/9 black -", "InvalidTurn('b')"},
+        {"9/9/9/9/9/9/9/9/9 b - 65536", "InvalidPly(ParseIntError { kind: PosOverflow })"},
+        {"9/9/9/9/9/9/9/9/9 b - ", "ok"},
+    };
+    for (const auto& c : cases) {
+        PositionState s;
+        auto e = parse_sfen(c.text, s);
+        CHECK_EQ(e ? e->debug() : "ok", c.debug);
+    }
+    // Quotes and backslashes in a text are escaped in the debug form only.
+    SfenError move(SfenErrorKind::INVALID_MOVE, R"(illegal move at node 4 (ply 2) "x\")");
+    CHECK_EQ(move.display(), std::string(R"(invalid move in sequence: 'illegal move at node 4 (ply 2) "x\"')"));
+    CHECK_EQ(move.debug(), std::string(R"(InvalidMove("illegal move at node 4 (ply 2) \"x\\\""))"));
+
+    Position pos;
+    auto usi = parse_usi_position_inner("sfen 9/9/9/9/9/9/9/9/9 x - 1", pos);
+    CHECK(usi.has_value());
+    if (usi) CHECK_EQ(usi->debug(), std::string("InvalidSfen(\"sfen 9/9/9/9/9/9/9/9/9 x - 1\", InvalidTurn('x'))"));
 }
 
 // A load takes every position whose pieces of each type, promoted ones and
@@ -114,7 +139,7 @@ TEST(loads_refuse_more_pieces_than_a_hand_field_counts) {
         {"kkkkkkkkk/9/9/9/9/9/9/9/KKKKKKKKK b - 1", nullptr},
     };
     for (const auto& c : cases) {
-        Position pos = Position::hirate();
+        Position pos = hirate_position();
         auto e = pos.set_sfen(c.sfen);
         CHECK_EQ(e ? to_string(*e) : std::string("ok"), std::string(c.error ? c.error : "ok"));
         if (e) CHECK_EQ(pos.sfen(), START);

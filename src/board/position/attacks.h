@@ -35,7 +35,7 @@ inline bool Position::attacked_by_color_fast(Square s, Bitboard occ) const {
 
 inline bool Position::is_legal_non_king_move(Color c, Square from, Square to) const {
     Square k = king_square_[c];
-    if (k == SQ_NONE || !st_->blockers_for_king[c].test(from)) return true;
+    if (k == SQ_NONE || !state().blockers_for_king[c].test(from)) return true;
     Direction d = direction_of(from, k);
     return d != DIR_NONE && d == direction_of(to, k);
 }
@@ -44,10 +44,10 @@ inline bool Position::gives_check(Move32 m) const {
     Square k = king_square_[~side_to_move_];
     if (k == SQ_NONE) return false;
     Square to = to_sq(m);
-    bool direct = st_->check_squares(type_of(piece_after(m))).test(to);
+    bool direct = state().check_squares(type_of(piece_after(m))).test(to);
     if (is_drop(m)) return direct;
     Square from = from_sq(m);
-    if (!st_->blockers_for_king[~side_to_move_].test(from)) return direct;
+    if (!state().blockers_for_king[~side_to_move_].test(from)) return direct;
     Direction d = direction_of(from, k);
     if (d == DIR_NONE) return true;
     return d == direction_of(to, k) ? direct : true;

@@ -1,20 +1,23 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <string_view>
+
+#include "common/error.h"
 
 namespace zelkor {
 
 // Why a position cannot be written in 256 bits: the code has room for one
-// king of each color and the 38 other pieces of a game, no more.
-enum class PositionEncodeError : uint8_t { MISSING_KING, TOO_MANY_PIECES };
+// king of each color and the 38 other pieces of a game, no more, and only for
+// real pieces. UNCODED_PIECE carries the code and the square (USI) of the
+// first square holding a code that names no piece.
+enum class PositionEncodeErrorKind : uint8_t { MISSING_KING, TOO_MANY_PIECES, UNCODED_PIECE };
 
-inline constexpr std::array<std::string_view, 2> POSITION_ENCODE_ERROR_TEXT = {
-    "a king is missing",
-    "more pieces than a game has",
+inline constexpr ErrorText POSITION_ENCODE_ERROR_TEXTS[] = {
+    {"a king is missing", "MissingKing"},
+    {"more pieces than a game has", "TooManyPieces"},
+    {"piece code {} on square {} names no piece", "UncodedPiece { piece: {}, square: {} }"},
 };
-
-constexpr std::string_view to_string(PositionEncodeError e) { return POSITION_ENCODE_ERROR_TEXT[size_t(e)]; }
+constexpr ErrorText error_text(PositionEncodeErrorKind k) { return POSITION_ENCODE_ERROR_TEXTS[size_t(k)]; }
+using PositionEncodeError = Error<PositionEncodeErrorKind>;
 
 }  // namespace zelkor

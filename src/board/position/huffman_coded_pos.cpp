@@ -3,7 +3,6 @@
 #include <array>
 #include <string_view>
 
-#include "board/message_format.h"
 #include "board/position/position_code.h"
 
 namespace zelkor {
@@ -11,7 +10,7 @@ namespace zelkor {
 namespace {
 
 struct HuffmanCodec {
-    using Error = HuffmanCodedPosError;
+    using ErrorKind = HuffmanCodedPosErrorKind;
     static constexpr bool KING_FIELD_MUST_BE_SQUARE = true;
 
     // Kings write no bits: their squares are in the header.
@@ -76,19 +75,7 @@ static_assert(HuffmanCodec::BOARD_TABLE.is_complete());
 static_assert(!HuffmanCodec::HAND_TABLE.overlapping);
 static_assert(HuffmanCodec::HAND_TABLE.filled == 256 - 32 - 8 - 8 - 2 - 2);
 
-constexpr std::array<std::string_view, 3> HUFFMAN_ERROR_TEXT = {
-    "invalid huffman cursor",
-    "invalid huffman piece code",
-    "invalid king square in HuffmanCodedPos: {}",
-};
-
 }  // namespace
-
-std::string to_string(const HuffmanCodedPosError& e) {
-    std::string_view text = HUFFMAN_ERROR_TEXT[e.kind];
-    if (e.kind != HuffmanCodedPosError::INVALID_KING_SQUARE) return std::string(text);
-    return format_message(text, std::to_string(e.king_square));
-}
 
 std::optional<PositionEncodeError> to_huffman_coded_pos(const Position& pos, PositionBytes& out) {
     return encode_position<HuffmanCodec>(pos, out);
@@ -98,7 +85,7 @@ std::optional<HuffmanCodedPosError> set_huffman_coded_pos(Position& pos, const u
     PositionState s;
     if (auto e = decode_position<HuffmanCodec>(hcp, game_ply, s)) return e;
     // The codes can name more pieces of a type than a position may hold.
-    if (pos.set_position_state(s)) return HuffmanCodedPosError{HuffmanCodedPosError::INVALID_PIECE_CODE};
+    if (pos.set_position_state(s)) return HuffmanCodedPosError(HuffmanCodedPosErrorKind::INVALID_PIECE_CODE);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "common/error.h"
 #include "board/position/bit_stream.h"
 #include "board/position/encode_error.h"
 #include "board/position/position.h"
@@ -22,14 +23,16 @@ namespace zelkor {
 //           bishop 1111000  rook 1111010
 //
 // The hand and box codes leave out 011, 10011, 11011, 1111001 and 1111011.
-struct HuffmanCodedPosError {
-    enum Kind : uint8_t { INVALID_CURSOR, INVALID_PIECE_CODE, INVALID_KING_SQUARE } kind;
-    uint8_t king_square = 0;  // the 7-bit value read, for INVALID_KING_SQUARE
+enum class HuffmanCodedPosErrorKind : uint8_t { INVALID_CURSOR, INVALID_PIECE_CODE, INVALID_KING_SQUARE };
 
-    bool operator==(const HuffmanCodedPosError&) const = default;
+// INVALID_KING_SQUARE carries the 7-bit value read.
+inline constexpr ErrorText HUFFMAN_CODED_POS_ERROR_TEXTS[] = {
+    {"invalid huffman cursor", "InvalidCursor"},
+    {"invalid huffman piece code", "InvalidPieceCode"},
+    {"invalid king square in HuffmanCodedPos: {}", "InvalidKingSquare({})"},
 };
-
-std::string to_string(const HuffmanCodedPosError& e);
+constexpr ErrorText error_text(HuffmanCodedPosErrorKind k) { return HUFFMAN_CODED_POS_ERROR_TEXTS[size_t(k)]; }
+using HuffmanCodedPosError = Error<HuffmanCodedPosErrorKind>;
 
 // Writes `out`; on failure `out` holds no meaningful bytes.
 std::optional<PositionEncodeError> to_huffman_coded_pos(const Position& pos, PositionBytes& out);

@@ -37,12 +37,9 @@ constexpr uint32_t piece_set_count(PieceType pt) {
 inline std::optional<SfenError> check_material(const PositionState& s) {
     Material m = count_material(s.board.data(), s.hands.data());
     for (unsigned pt = PAWN; pt <= GOLD; ++pt)
-        if (m[pt] > Hand::capacity(PieceType(pt))) {
-            SfenError e{SfenErrorKind::TOO_MANY_PIECES};
-            e.piece = PieceType(pt);
-            e.count = m[pt];
-            return e;
-        }
+        if (m[pt] > Hand::capacity(PieceType(pt)))
+            return SfenError(SfenErrorKind::TOO_MANY_PIECES, ErrorArg::word("PieceType(" + std::to_string(pt) + ")"),
+                             m[pt], Hand::capacity(PieceType(pt)));
     return std::nullopt;
 }
 

@@ -31,7 +31,7 @@ constexpr Code off_board_code(PieceType pt, bool promoted, Color c) {
 }
 
 struct PackedSfenCodec {
-    using Error = PackedSfenError;
+    using ErrorKind = PackedSfenErrorKind;
     static constexpr bool KING_FIELD_MUST_BE_SQUARE = false;
 
     static constexpr std::array<Code, PIECE_NB> BOARD_CODE = [] {
@@ -91,7 +91,7 @@ std::optional<PackedSfenError> set_packed_sfen(Position& pos, const uint8_t* psf
     PositionState s;
     if (auto e = decode_position<PackedSfenCodec>(psfen, game_ply, s)) return e;
     // The codes can name more pieces of a type than a position may hold.
-    if (pos.set_position_state(s)) return PackedSfenError{PackedSfenError::INVALID_PIECE_CODE};
+    if (pos.set_position_state(s)) return PackedSfenError(PackedSfenErrorKind::INVALID_PIECE_CODE);
     return std::nullopt;
 }
 

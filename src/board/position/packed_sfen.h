@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "common/error.h"
 #include "board/position/bit_stream.h"
 #include "board/position/encode_error.h"
 #include "board/position/position.h"
@@ -24,15 +25,15 @@ namespace zelkor {
 //
 // Both trees are complete; a hand code with p = 1 is a box piece. King
 // fields 81..127 stand for an absent king.
-struct PackedSfenError {
-    enum Kind : uint8_t { INVALID_CURSOR, INVALID_PIECE_CODE } kind;
+enum class PackedSfenErrorKind : uint8_t { INVALID_CURSOR, INVALID_PIECE_CODE };
 
-    bool operator==(const PackedSfenError&) const = default;
+// Both forms are the variant name.
+inline constexpr ErrorText PACKED_SFEN_ERROR_TEXTS[] = {
+    {"InvalidCursor", "InvalidCursor"},
+    {"InvalidPieceCode", "InvalidPieceCode"},
 };
-
-inline constexpr std::array<std::string_view, 2> PACKED_SFEN_ERROR_TEXT = {"InvalidCursor", "InvalidPieceCode"};
-
-constexpr std::string_view to_string(const PackedSfenError& e) { return PACKED_SFEN_ERROR_TEXT[e.kind]; }
+constexpr ErrorText error_text(PackedSfenErrorKind k) { return PACKED_SFEN_ERROR_TEXTS[size_t(k)]; }
+using PackedSfenError = Error<PackedSfenErrorKind>;
 
 // Writes `out`; on failure `out` holds no meaningful bytes.
 std::optional<PositionEncodeError> to_packed_sfen(const Position& pos, PositionBytes& out);

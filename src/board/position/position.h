@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "board/attack_tables.h"
 #include "board/bitboard_set.h"
@@ -14,12 +13,23 @@
 #include "board/parser.h"
 #include "board/state_info.h"
 #include "board/zobrist.h"
-#include "board/position/types.h"
+#include "board/position/state_stack.h"
+#include "common/error.h"
 #include "types/bitboard.h"
 #include "types/hand.h"
 #include "types/moves.h"
 
 namespace zelkor {
+
+// Why an undo was refused; both forms are the variant name.
+enum class MoveErrorKind : uint8_t { NO_STATE_INFO, STACK_UNDERFLOW };
+
+inline constexpr ErrorText MOVE_ERROR_TEXTS[] = {
+    {"NoStateInfo", "NoStateInfo"},
+    {"StackUnderflow", "StackUnderflow"},
+};
+constexpr ErrorText error_text(MoveErrorKind k) { return MOVE_ERROR_TEXTS[size_t(k)]; }
+using MoveError = Error<MoveErrorKind>;
 
 // The engine's board: pieces, bitboards, hands, keys and a stack of
 // StateInfo records, one per ply since the last load. Moves are applied and
@@ -27,14 +37,9 @@ namespace zelkor {
 // squares so that legality and check tests are a few bit operations.
 class Position {
 public:
-    // An empty board, empty hands, black to move, ply 1.
+    // An empty board, empty hands, black to move, ply 1. Copies carry the
+    // whole history, so a copy can undo what the original can.
     Position();
-    Position(const Position& o);
-    Position& operator=(const Position& o);
-    Position(Position&& o) noexcept;
-    Position& operator=(Position&& o) noexcept;
-
-    static Position hirate();
 
     // Loading discards the history. Neither validates the position, but a
     // load refuses (TOO_MANY_PIECES, the position untouched) a state with
@@ -46,7 +51,7 @@ public:
     // SFEN with the current move number.
     std::string sfen() const;
     // Reserves room for this many plies of history.
-    void reserve_plies(size_t n) { states_.reserve(n + 1); reset_state_pointer(); }
+    void reserve_plies(size_t n) { states_.reserve(n); }
 
     // ---- Accessors ----------------------------------------------------------
     Piece piece_on(Square s) const { return board_[s]; }
@@ -72,20 +77,19 @@ public:
         entering_points_required_[WHITE] = white_points;
     }
 
-    // The record of the current ply and of any ply since the load (0 = root).
-    const StateInfo& state() const { return *st_; }
-    const StateInfo& state_at(size_t ply_from_root) const { return states_[ply_from_root]; }
-    size_t state_top() const { return state_top_; }
-    Bitboard checkers() const { return st_->checkers; }
-    bool in_check() const { return !st_->checkers.is_empty(); }
-    Bitboard blockers_for_king(Color c) const { return st_->blockers_for_king[c]; }
-    Bitboard pinners(Color c) const { return st_->pinners[c]; }
-    Bitboard check_squares(PieceType pt) const { return st_->check_squares(pt); }
-    Move32 last_move() const { return st_->last_move; }
+    // The record of the current ply, and the plies since the load.
+    const StateInfo& state() const { return *states_.top(); }
+    size_t state_top() const { return states_.depth(); }
+    Bitboard checkers() const { return state().checkers; }
+    bool in_check() const { return !state().checkers.is_empty(); }
+    Bitboard blockers_for_king(Color c) const { return state().blockers_for_king[c]; }
+    Bitboard pinners(Color c) const { return state().pinners[c]; }
+    Bitboard check_squares(PieceType pt) const { return state().check_squares(pt); }
+    Move32 last_move() const { return state().last_move; }
     // The verdict as Python reports it: WIN, LOSE, DRAW only from the fourth
     // occurrence, SUPERIOR and INFERIOR at once.
     RepetitionState repetition_state() const;
-    bool is_repetition(unsigned threshold = 3) const { return threshold == 0 || st_->repetition_count >= threshold; }
+    bool is_repetition(unsigned threshold = 3) const { return threshold == 0 || state().repetition_count >= threshold; }
 
     // ---- Attacks ------------------------------------------------------------
     // Pieces of color C attacking s under the occupancy occ.
@@ -139,7 +143,7 @@ public:
     }
     // Undoes m, the move that led to the current position, made by Us.
     template <Color Us> void undo_move32_unchecked(Move32 m);
-    MoveError undo_move32(Move32 m);
+    std::optional<MoveError> undo_move32(Move32 m);
 
     // Completes a 16-bit move from the board: specials map to themselves,
     // anything undecodable to 0. The hand is not consulted.
@@ -157,7 +161,6 @@ public:
     std::pair<uint64_t, uint64_t> compute_keys() const;
 
 private:
-    void reset_state_pointer() { st_ = states_.data() + state_top_; }
     void rebuild_bitboards();
     void compute_caches_for_state(StateInfo& st) const;
     template <Color C> void compute_slider_info(StateInfo& st) const;
@@ -186,10 +189,11 @@ private:
     uint32_t entering_points_required_[COLOR_NB]{};
     uint16_t game_ply_ = 1;
     Square king_square_[COLOR_NB] = {SQ_NONE, SQ_NONE};
-    size_t state_top_ = 0;
-    StateInfo* st_ = nullptr;
-    std::vector<StateInfo> states_;
+    StateStack states_;
 };
+
+// The even-game start position.
+Position hirate_position();
 
 }  // namespace zelkor
 

@@ -94,25 +94,41 @@ inline constexpr std::array<BoardRun, 256> BOARD_RUNS = make_board_runs(Codec::B
 
 // Per hand type, the pieces of the standard complement left over; an error
 // when the position cannot be written.
-inline std::optional<PositionEncodeError> piece_box(const Position& pos, std::array<uint8_t, 8>& box) {
+inline std::optional<PositionEncodeErrorKind> piece_box(const Position& pos, std::array<uint8_t, 8>& box) {
     int black_kings = pos.pieces(BLACK, KING).count(), white_kings = pos.pieces(WHITE, KING).count();
-    if (black_kings == 0 || white_kings == 0) return PositionEncodeError::MISSING_KING;
-    if (black_kings > 1 || white_kings > 1) return PositionEncodeError::TOO_MANY_PIECES;
+    if (black_kings == 0 || white_kings == 0) return PositionEncodeErrorKind::MISSING_KING;
+    if (black_kings > 1 || white_kings > 1) return PositionEncodeErrorKind::TOO_MANY_PIECES;
     Material used = count_material(pos.board(), pos.hands());
     for (PieceType pt : HAND_ORDER) {
-        if (used[pt] > piece_set_count(pt)) return PositionEncodeError::TOO_MANY_PIECES;
+        if (used[pt] > piece_set_count(pt)) return PositionEncodeErrorKind::TOO_MANY_PIECES;
         box[pt] = uint8_t(piece_set_count(pt) - used[pt]);
     }
     return std::nullopt;
 }
 
+// Errors are built out of line, away from the encoder's hot loop.
+[[gnu::cold, gnu::noinline]] inline PositionEncodeError position_encode_error(PositionEncodeErrorKind k) {
+    return PositionEncodeError(k);
+}
+
+// The first square whose code names no piece.
+template <class Codec>
+[[gnu::cold, gnu::noinline]] PositionEncodeError uncoded_piece_error(const Piece* board) {
+    int s = 0;
+    while (s < SQUARE_NB - 1 && (Codec::BOARD_CODE[board[s]].bits || type_of(board[s]) == KING)) ++s;
+    return PositionEncodeError(PositionEncodeErrorKind::UNCODED_PIECE, unsigned(board[s]),
+                               ErrorArg::word(square_usi(Square(s)).view()));
+}
+
 // Codec provides BOARD_CODE[Piece] (zero bits for kings), HAND_CODE[Color][PieceType],
-// BOX_CODE[PieceType], the decode tables BOARD_TABLE and HAND_TABLE, Error
-// (with INVALID_CURSOR and INVALID_PIECE_CODE) and KING_FIELD_MUST_BE_SQUARE.
+// BOX_CODE[PieceType], the decode tables BOARD_TABLE and HAND_TABLE, ErrorKind
+// (with INVALID_CURSOR and INVALID_PIECE_CODE, and INVALID_KING_SQUARE when
+// KING_FIELD_MUST_BE_SQUARE) and KING_FIELD_MUST_BE_SQUARE.
 template <class Codec>
 std::optional<PositionEncodeError> encode_position(const Position& pos, PositionBytes& out) {
     std::array<uint8_t, 8> box{};
-    if (auto e = piece_box(pos, box)) return e;
+    if (auto k = piece_box(pos, box)) [[unlikely]]
+        return position_encode_error(*k);
     BitWriter w;
     w.put(pos.side_to_move() | pos.king_square(BLACK) << 1 | pos.king_square(WHITE) << 8, 15);
     const Piece* board = pos.board();
@@ -125,6 +141,11 @@ std::optional<PositionEncodeError> encode_position(const Position& pos, Position
     }
     for (PieceType pt : HAND_ORDER)
         for (unsigned n = box[pt]; n; --n) w.put(Codec::BOX_CODE[pt]);
+    // A square holding a code that names no piece writes nothing and counts
+    // for no kind, so the stream comes out short: it would decode as another
+    // position, or not at all.
+    if (w.size() != POSITION_BITS) [[unlikely]]
+        return uncoded_piece_error<Codec>(board);
     w.store(out);
     return std::nullopt;
 }
@@ -170,8 +191,9 @@ inline bool read_board(BitReader& r, unsigned black_king, unsigned white_king, s
 
 // Reads hand and box codes up to the end of the stream into `hands`.
 template <class Codec>
-inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<Hand, COLOR_NB>& hands) {
-    using Error = typename Codec::Error;
+inline std::optional<Error<typename Codec::ErrorKind>> read_hands(BitReader& r, std::array<Hand, COLOR_NB>& hands) {
+    using Kind = typename Codec::ErrorKind;
+    using Err = Error<Kind>;
     // Counted apart and packed at the end: a count too large for its packed
     // field would spill into the next one, and an error of the stream itself
     // is reported before one of the counts.
@@ -181,14 +203,14 @@ inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<
         // Read bit by bit, a window that starts no code is only known to be
         // bad once all eight bits are there; a stream that ends first ends
         // inside a code.
-        if (e.bits == 0) return Error{r.left() >= 8 ? Error::INVALID_PIECE_CODE : Error::INVALID_CURSOR};
-        if (e.bits > r.left()) return Error{Error::INVALID_CURSOR};
+        if (e.bits == 0) return Err(r.left() >= 8 ? Kind::INVALID_PIECE_CODE : Kind::INVALID_CURSOR);
+        if (e.bits > r.left()) return Err(Kind::INVALID_CURSOR);
         r.skip(e.bits);
         if (e.piece != NO_PIECE) ++counts[color_of(e.piece)][type_of(e.piece)];
     }
     for (Color c : {BLACK, WHITE})
         for (PieceType pt : HAND_ORDER) {
-            if (counts[c][pt] > Hand::capacity(pt)) return Error{Error::INVALID_PIECE_CODE};
+            if (counts[c][pt] > Hand::capacity(pt)) return Err(Kind::INVALID_PIECE_CODE);
             hands[c].add(pt, counts[c][pt]);
         }
     return std::nullopt;
@@ -196,20 +218,21 @@ inline std::optional<typename Codec::Error> read_hands(BitReader& r, std::array<
 
 // Decodes into `s`, a fresh state; on failure `s` is garbage.
 template <class Codec>
-std::optional<typename Codec::Error> decode_position(const uint8_t* bytes, uint16_t game_ply, PositionState& s) {
-    using Error = typename Codec::Error;
+std::optional<Error<typename Codec::ErrorKind>> decode_position(const uint8_t* bytes, uint16_t game_ply, PositionState& s) {
+    using Kind = typename Codec::ErrorKind;
+    using Err = Error<Kind>;
     BitReader r(bytes);
     s.side_to_move = Color(r.read(1));
     unsigned black_king = r.read(7), white_king = r.read(7);
     if constexpr (Codec::KING_FIELD_MUST_BE_SQUARE) {
-        if (black_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(black_king)};
-        if (white_king >= SQUARE_NB) return Error{Error::INVALID_KING_SQUARE, uint8_t(white_king)};
+        if (black_king >= SQUARE_NB) return Err(Kind::INVALID_KING_SQUARE, black_king);
+        if (white_king >= SQUARE_NB) return Err(Kind::INVALID_KING_SQUARE, white_king);
     }
     s.ply = game_ply;
     // Equal fields leave the white king alone on the square.
     if (black_king < SQUARE_NB) s.board[black_king] = B_KING;
     if (white_king < SQUARE_NB) s.board[white_king] = W_KING;
-    if (!read_board<Codec>(r, black_king, white_king, s.board)) return Error{Error::INVALID_CURSOR};
+    if (!read_board<Codec>(r, black_king, white_king, s.board)) return Err(Kind::INVALID_CURSOR);
     return read_hands<Codec>(r, s.hands);
 }
 

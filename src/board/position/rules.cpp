@@ -10,7 +10,7 @@ bool Position::is_legal_move_for(uint32_t m, bool check_piece) const {
     Piece pf = check_piece ? piece_after(Move32(m)) : NO_PIECE;
     if (to >= SQUARE_NB) return false;
     Square k = king_square_[Us];
-    Bitboard checkers = st_->checkers;
+    Bitboard checkers = state().checkers;
 
     if (is_drop(m)) {
         PieceType d = drop_type(m);
@@ -69,9 +69,9 @@ bool Position::is_mated() const {
 }
 
 RepetitionState Position::repetition_state() const {
-    RepetitionState r = st_->repetition_state;
+    RepetitionState r = state().repetition_state;
     if (r == RepetitionState::SUPERIOR || r == RepetitionState::INFERIOR) return r;
-    return st_->repetition_count >= 3 ? r : RepetitionState::NONE;
+    return state().repetition_count >= 3 ? r : RepetitionState::NONE;
 }
 
 }  // namespace zelkor

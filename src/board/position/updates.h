@@ -15,7 +15,7 @@ inline void Position::update_repetition(StateInfo& st) const {
     st.repetition_state = RepetitionState::NONE;
     st.repetition_count = 0;
     st.repetition_distance = 0;
-    size_t reach = std::min<size_t>(std::min<size_t>(st.plies_from_root, state_top_), 16);
+    size_t reach = std::min<size_t>(std::min<size_t>(st.plies_from_root, states_.depth()), 16);
     for (size_t d = 4; d <= reach; d += 2) {
         const StateInfo& s = (&st)[-ptrdiff_t(d)];
         if (s.board_key != st.board_key) continue;
@@ -42,13 +42,8 @@ inline void Position::update_repetition(StateInfo& st) const {
 template <Color Us>
 inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) {
     constexpr Color Them = ~Us;
-    if (state_top_ + 1 == states_.size()) {
-        states_.emplace_back();
-        reset_state_pointer();
-    }
-    const StateInfo* prev = st_;
-    StateInfo* st = ++st_;
-    ++state_top_;
+    StateInfo* st = states_.push();
+    const StateInfo* prev = st - 1;
 
     Square to = to_sq(m);
     uint64_t bk = board_key_ ^ ZOBRIST.side_key, hk = hand_key_;
@@ -137,11 +132,10 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
 template <Color Us>
 inline void Position::undo_move32_unchecked(Move32 m) {
     constexpr Color Them = ~Us;
-    Piece captured = st_->captured;
-    --st_;
-    --state_top_;
-    board_key_ = st_->board_key;
-    hand_key_ = st_->hand_key;
+    Piece captured = states_.top()->captured;
+    states_.pop();
+    board_key_ = states_.top()->board_key;
+    hand_key_ = states_.top()->hand_key;
     key_ = board_key_ ^ hand_key_;
     side_to_move_ = Us;
     --game_ply_;

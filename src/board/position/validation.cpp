@@ -1,8 +1,8 @@
 #include "board/position/validation.h"
 
 #include "board/attack_tables.h"
-#include "board/message_format.h"
 #include "board/position/material.h"
+#include "common/error.h"
 
 namespace zelkor {
 
@@ -107,22 +107,17 @@ void scan(const Piece* board, const Hand* hands, Color side_to_move, bool report
 
 std::string to_string(const ValidationIssue& issue) {
     std::string_view fmt = MESSAGE_FORMAT[size_t(issue.kind)];
+    ErrorArg args[2];
     switch (issue.kind) {
     case ValidationKind::NO_KING:
-    case ValidationKind::TWO_KINGS:
-        return format_message(fmt, color_display(issue.color));
-    case ValidationKind::DOUBLE_PAWN:
-        return format_message(fmt, color_display(issue.color), std::to_string(issue.file));
-    case ValidationKind::INVALID_HAND_COUNT:
-        return format_message(fmt, std::to_string(issue.hand_piece), std::to_string(issue.count));
-    case ValidationKind::INVALID_PLACEMENT:
-        return format_message(fmt, std::to_string(unsigned(issue.piece_type)), std::to_string(unsigned(issue.square)));
-    case ValidationKind::TOO_MANY_PIECES:
-        return format_message(fmt, std::to_string(unsigned(issue.piece_type)), std::to_string(issue.count));
-    case ValidationKind::OPPONENT_IN_CHECK:
-        return format_message(fmt, color_display(issue.color), color_display(~issue.color));
+    case ValidationKind::TWO_KINGS: args[0] = color_display(issue.color); break;
+    case ValidationKind::DOUBLE_PAWN: args[0] = color_display(issue.color), args[1] = issue.file; break;
+    case ValidationKind::INVALID_HAND_COUNT: args[0] = issue.hand_piece, args[1] = issue.count; break;
+    case ValidationKind::INVALID_PLACEMENT: args[0] = unsigned(issue.piece_type), args[1] = unsigned(issue.square); break;
+    case ValidationKind::TOO_MANY_PIECES: args[0] = unsigned(issue.piece_type), args[1] = issue.count; break;
+    case ValidationKind::OPPONENT_IN_CHECK: args[0] = color_display(issue.color), args[1] = color_display(~issue.color); break;
     }
-    return {};
+    return format_error_text(fmt, args, 2, false);
 }
 
 ValidationReport validate_all(const Piece* board, const Hand* hands, Color side_to_move) {

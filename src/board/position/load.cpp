@@ -1,0 +1,86 @@
+// Construction and loading: everything a position derives from its board,
+// hands and side to move is rebuilt here from scratch.
+#include "board/initial_positions.h"
+#include "board/position/material.h"
+#include "board/position/position.h"
+
+namespace zelkor {
+
+Position::Position() {
+    init_geometry();
+    (void)set_position_state(PositionState());  // an empty board always loads
+}
+
+Position hirate_position() {
+    Position p;
+    (void)p.set_sfen(STARTPOS_SFEN);  // the start position always loads
+    return p;
+}
+
+std::optional<SfenError> Position::set_sfen(std::string_view sfen) {
+    PositionState s;
+    if (auto e = parse_sfen(sfen, s)) return e;
+    return set_position_state(s);
+}
+
+std::optional<SfenError> Position::set_position_state(const PositionState& s) {
+    if (auto e = check_material(s)) return e;
+    board_.fill(NO_PIECE);
+    for (int i = 0; i < SQUARE_NB; ++i) board_[i] = s.board[i];
+    hands_[BLACK] = s.hands[BLACK];
+    hands_[WHITE] = s.hands[WHITE];
+    side_to_move_ = s.side_to_move;
+    game_ply_ = s.ply;
+    set_entering_king_rule(0, 0, 0);
+    states_.reset();
+    rebuild_bitboards();
+    auto [bk, hk] = compute_keys();
+    board_key_ = bk;
+    hand_key_ = hk;
+    key_ = bk ^ hk;
+    StateInfo* root = states_.top();
+    root->board_key = bk;
+    root->hand_key = hk;
+    root->stm_hand = hands_[side_to_move_];
+    return std::nullopt;
+}
+
+PositionState Position::position_state() const {
+    PositionState s;
+    for (int i = 0; i < SQUARE_NB; ++i) s.board[i] = board_[i];
+    s.hands = {hands_[BLACK], hands_[WHITE]};
+    s.side_to_move = side_to_move_;
+    s.ply = game_ply_;
+    return s;
+}
+
+std::string Position::sfen() const { return generate_sfen(board_.data(), hands_, side_to_move_, game_ply_); }
+
+void Position::rebuild_bitboards() {
+    bb_ = BitboardSet{};
+    king_square_[BLACK] = king_square_[WHITE] = SQ_NONE;
+    for (int i = 0; i < SQUARE_NB; ++i) {
+        Piece p = board_[i];
+        if (type_of(p) == NO_PIECE_TYPE) continue;
+        bb_.toggle(color_of(p), type_of(p), Square(i));
+        if (type_of(p) == KING) king_square_[color_of(p)] = Square(i);
+    }
+    bb_.recompute_combined();
+    compute_caches_for_state(*states_.top());
+}
+
+void Position::compute_caches_for_state(StateInfo& st) const {
+    compute_slider_info<BLACK>(st);
+    compute_slider_info<WHITE>(st);
+    Square k = king_square_[side_to_move_];
+    st.checkers = k == SQ_NONE ? Bitboard() : attackers_to_color_fast_for(~side_to_move_, k, bb_.occupied);
+    side_to_move_ == BLACK ? compute_check_squares<BLACK>(st) : compute_check_squares<WHITE>(st);
+}
+
+std::pair<uint64_t, uint64_t> Position::compute_keys() const {
+    uint64_t board_key = side_to_move_ == WHITE ? ZOBRIST.side_key : 0;
+    for (int s = 0; s < SQUARE_NB; ++s) board_key ^= psq_key(board_[s], Square(s));
+    return {board_key, zelkor::hand_key(BLACK, hands_[BLACK]) + zelkor::hand_key(WHITE, hands_[WHITE])};
+}
+
+}  // namespace zelkor
