@@ -1,6 +1,7 @@
 // SpecialMoveRecord: the event that ends a line, with the result it implies.
 #include <string>
 
+#include "common/text.h"
 #include "record_values.h"
 
 namespace zelkor::py {

@@ -9,7 +9,7 @@
 
 #include <atomic>
 
-#include "records/game_result.h"
+#include "common/text.h"
 
 namespace zelkor::py {
 
@@ -90,20 +90,20 @@ bool read_detected(PyObject* path_object, std::string& out) {
     Ref bytes(PyObject_CallMethod(path_object, "read_bytes", nullptr));
     if (!bytes) return false;
     if (!PyBytes_Check(bytes.get())) return failed(raise_type_error("read_bytes() must return bytes"));
-    const char* data = PyBytes_AS_STRING(bytes.get());
-    Py_ssize_t n = PyBytes_GET_SIZE(bytes.get());
-    Ref text;
-    if (n >= 3 && std::string_view(data, 3) == "\xEF\xBB\xBF") {
-        text = Ref(PyUnicode_DecodeUTF8(data + 3, n - 3, "strict"));
+    std::string_view data(PyBytes_AS_STRING(bytes.get()), size_t(PyBytes_GET_SIZE(bytes.get())));
+    std::string_view body = strip_utf8_bom(data);
+    if (is_valid_utf8(body)) {
+        out.assign(body);
+    } else if (body.size() != data.size()) {
+        // After a byte-order mark, bytes that are no UTF-8 fail as the codec reports them.
+        Ref text(PyUnicode_DecodeUTF8(body.data(), Py_ssize_t(body.size()), "strict"));
+        if (!text || !utf8_of(text.get(), out)) return false;
     } else {
-        for (const char* codec : {"utf-8", "cp932"}) {
-            text = Ref(try_decode(data, n, codec));
-            if (text || PyErr_Occurred()) break;
-        }
+        Ref text(try_decode(data.data(), Py_ssize_t(data.size()), "cp932"));
         // The last candidate's own error is the one to see.
-        if (!text && !PyErr_Occurred()) text = Ref(PyUnicode_Decode(data, n, "euc_jp", "strict"));
+        if (!text && !PyErr_Occurred()) text = Ref(PyUnicode_Decode(data.data(), Py_ssize_t(data.size()), "euc_jp", "strict"));
+        if (!text || !utf8_of(text.get(), out)) return false;
     }
-    if (!text || !utf8_of(text.get(), out)) return false;
     translate_line_ends(out);
     return true;
 }

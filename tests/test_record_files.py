@@ -90,6 +90,9 @@ def test_explicit_encodings_read_as_pathlib_reads(folder):
         files.read_text(path, "no-such-codec")
     with pytest.raises(FileNotFoundError):
         files.read_text(folder / "missing.kif", "auto")
+    path.write_bytes(b"\xef\xbb\xbf" + TEXT.encode("cp932"))
+    with pytest.raises(UnicodeDecodeError, match="^'utf-8' codec"):
+        files.read_text(path, "auto")
 
 
 def test_writing_encodes_and_replaces(folder):
