@@ -89,7 +89,8 @@ constexpr uint32_t ENGINE_INFO_KEYS = bits({EVAL, DEPTH, NODES, SELDEPTH, EXTRAS
 constexpr uint32_t RESULT_KEYS = bits({RESULT, REASON, END_TIME_MS, END_COMMENT, PLY_COUNT, KIND, UNKNOWN_NAME});
 constexpr uint32_t ALL_METADATA_FIELDS = (1u << METADATA_FIELD_NB) - 1;
 
-// The index of `key` in the table, or -1. Identity decides for the interned
+// The index of `key` in the table, -1 when it is not there, -2 when the
+// key's own hash or comparison raised. Identity decides for the interned
 // keys of to_dict and of literals in source code; any other str is matched
 // by hash, then by equality, as a dict lookup would.
 int index_of(PyObject* key, const KeyTable& table) {
@@ -117,10 +118,12 @@ public:
         Py_ssize_t pos = 0;
         PyObject *key, *value;
         while (PyDict_Next(d, &pos, &key, &value)) {
+            // A str subclass may run code while it is matched.
+            Ref held_key(Py_NewRef(key)), held_value(Py_NewRef(value));
             int i = index_of(key, table);
             if (i == -2) return false;
-            if (i >= 0) values_[i] = Ref(Py_NewRef(value));
-            if (!stray_ && (i < 0 || !(accepted >> i & 1))) stray_ = Ref(Py_NewRef(key));
+            if (i >= 0) values_[i] = std::move(held_value);
+            if (!stray_ && (i < 0 || !(accepted >> i & 1))) stray_ = std::move(held_key);
         }
         return true;
     }
