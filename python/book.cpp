@@ -213,6 +213,12 @@ PyObject* insert_for_position(BookBuilder& b, const BoardView& board, Move mv, i
     return insert_key(b, book_key_from_position(board.get()).low, mv, score, depth);
 }
 
+PyObject* extend_from_game_record(BookBuilder& b, const Shared<GameRecord>& record, int16_t default_score,
+                                  uint16_t default_depth) {
+    if (auto e = b.extend_from_game_record(record.get(), default_score, default_depth)) return raise(*e, BOOK_ERROR);
+    return none();
+}
+
 MemoryBook into_memory(BookBuilder& b) { return b.into_memory(); }
 StaticBook build_static(BookBuilder& b) { return b.build_static(); }
 std::string builder_repr(const BookBuilder&) { return "BookBuilder()"; }
@@ -222,6 +228,8 @@ using BuilderMethods = ClassMethods<BookBuilder>;
 PyMethodDef BookBuilder_methods[] = {
     BuilderMethods::method<"insert($self, key, mv, score, depth)", insert>(),
     BuilderMethods::method<"insert_for_position($self, board, mv, score, depth)", insert_for_position>(),
+    BuilderMethods::method<"extend_from_game_record($self, record, default_score=0, default_depth=0)",
+                           extend_from_game_record>(),
     BuilderMethods::method<"into_memory($self)", into_memory>(),
     BuilderMethods::method<"build_static($self)", build_static>(),
     {},
@@ -243,9 +251,17 @@ PyObject* key_after(const BoardView& board, Move mv) {
     return box(key);
 }
 
+PyObject* builder_from_game_record(const Shared<GameRecord>& record, int16_t default_score, uint16_t default_depth) {
+    BookBuilder builder;
+    if (auto e = builder.extend_from_game_record(record.get(), default_score, default_depth))
+        return raise(*e, BOOK_ERROR);
+    return box(builder.into_memory());
+}
+
 PyMethodDef FUNCTIONS[] = {
     function<"book_key_from_position(board)", key_from_position>(),
     function<"book_key_after(board, mv)", key_after>(),
+    function<"book_builder_from_game_record(record, default_score=0, default_depth=0)", builder_from_game_record>(),
 };
 
 }  // namespace

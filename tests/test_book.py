@@ -7,13 +7,16 @@ import struct
 
 import pytest
 
-from zelkor import (Board, BookBuilder, BookEntry, BookKey, BookMove, MemoryBook, Move, Move32, StaticBook,
-                    book_key_after, book_key_from_position)
+from zelkor import (Board, BookBuilder, BookEntry, BookKey, BookMove, GameRecord, GameResult, MemoryBook, Move, Move32,
+                    MoveRecord, SpecialMoveRecord, StaticBook, book_builder_from_game_record, book_key_after,
+                    book_key_from_position)
+
+STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
 
 # Quiet moves, captures of promoted pieces (which go to the hand unpromoted),
 # promotions, drops, either side to move.
 POSITIONS = [
-    "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
+    STARTPOS,
     "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1",
     "4k4/4g4/4+P4/9/9/9/9/9/4K4 w - 1",
     "ln1g3nl/1r1s1kg2/p1pppp1pp/6p2/1p7/2P6/PPBPPPPPP/2S2SKR1/LN1G1G1NL w b 20",
@@ -347,3 +350,81 @@ def test_builder_insert_arguments(args, error):
     with pytest.raises(error):
         builder.insert(*args)
     assert len(builder.into_memory()) == 0
+
+
+# ---------------------------------------------------------------------------
+# Records into books
+
+def game(*moves, sfen=STARTPOS):
+    return GameRecord(sfen, [m if isinstance(m, MoveRecord) else MoveRecord(usi(m)) for m in moves])
+
+
+def test_each_move_of_a_record_is_filed_under_the_position_before_it():
+    book = book_builder_from_game_record(game("7g7f", "3c3d"), default_score=10, default_depth=3)
+    assert len(book) == 2
+    assert moves_of(book.get(key_after())) == [("7g7f", 10, 3)]
+    assert moves_of(book.get(key_after("7g7f"))) == [("3c3d", 10, 3)]
+
+
+def test_engine_info_scores_a_move_and_the_defaults_fill_in():
+    builder = BookBuilder()
+    builder.extend_from_game_record(game(MoveRecord(usi("7g7f"), engine_info={"eval": 55}),
+                                         MoveRecord(usi("3c3d"), engine_info={"depth": 7}),
+                                         MoveRecord(usi("2g2f"), engine_info={"eval": -3, "depth": 12})), 10, 3)
+    # The same move from another record is stored again.
+    builder.extend_from_game_record(game("7g7f"))
+    book = builder.into_memory()
+    assert moves_of(book.get(key_after())) == [("7g7f", 55, 3), ("7g7f", 0, 0)]
+    assert moves_of(book.get(key_after("7g7f"))) == [("3c3d", 10, 7)]
+    assert moves_of(book.get(key_after("7g7f", "3c3d"))) == [("2g2f", -3, 12)]
+
+
+def test_moves_hung_below_a_terminal_are_walked():
+    record = game("7g7f")
+    record.set_main_terminal(SpecialMoveRecord("RESIGN", GameResult.BLACK_WIN))
+    record.extend_main_line([MoveRecord(usi("3c3d"))])
+    book = book_builder_from_game_record(record)
+    assert moves_of(book.get(key_after("7g7f"))) == [("3c3d", 0, 0)] and len(book) == 2
+
+
+NO_TURN = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL"
+
+
+@pytest.mark.parametrize(
+    "record, message",
+    [
+        (game("7g7f", "3c3d", "3d3e", "2g2f"), "traversal failed: illegal move at node 3 (ply 3)"),
+        (game("7g7f", "7g7f"), "traversal failed: illegal move at node 2 (ply 2)"),
+        (game("5e5d"), "traversal failed: illegal move at node 1 (ply 1)"),
+        (game("7g7f", sfen=NO_TURN), "invalid init sfen: MissingField(Turn)"),
+        (game("7g7f", sfen=NO_TURN + " x - 1"), "invalid init sfen: InvalidTurn('x')"),
+    ],
+    ids=["third-move", "second-move", "first-move", "missing-turn", "bad-turn"],
+)
+def test_a_record_with_an_error_adds_nothing(record, message):
+    builder = BookBuilder()
+    builder.insert(key_after(), usi("2g2f"), 1, 1)
+    with pytest.raises(ValueError) as err:
+        builder.extend_from_game_record(record, 5, 5)
+    assert str(err.value) == f"book error: invalid data: {message}"
+    with pytest.raises(ValueError) as err:
+        book_builder_from_game_record(record)
+    assert str(err.value) == f"book error: invalid data: {message}"
+    book = builder.into_memory()
+    assert len(book) == 1 and moves_of(book.get(key_after())) == [("2g2f", 1, 1)]
+
+
+@pytest.mark.parametrize(
+    "call, error, message",
+    [
+        (lambda: book_builder_from_game_record("7g7f"), TypeError,
+         "argument 'record': 'str' object cannot be cast as 'GameRecord'"),
+        (lambda: BookBuilder().extend_from_game_record(game("7g7f"), default_depth=-1), OverflowError, None),
+        (lambda: book_builder_from_game_record(game("7g7f"), 32768), OverflowError, None),
+    ],
+)
+def test_record_arguments(call, error, message):
+    with pytest.raises(error) as err:
+        call()
+    if message:
+        assert str(err.value) == message

@@ -12,8 +12,9 @@ import types
 import pytest
 
 import zelkor
-from zelkor import (AperyMove, AperyMove32, Bitboard, Color, GameResult, Hand, Move, Move32, MoveType, Piece,
-                    PieceType, Square, to_move)
+from zelkor import (AperyMove, AperyMove32, Bitboard, Color, GameRecord, GameRecordMetadata, GameResult, Hand,
+                    Move, Move32, MoveEngineInfo, MoveRecord, MoveType, Piece, PieceType, SpecialMoveRecord, Square,
+                    TimeControl, to_move)
 
 _zelkor = zelkor._zelkor
 
@@ -37,11 +38,13 @@ REGISTRATION = [
     ("dtype", "submodule"),
 ]
 REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "MoveType", "Move", "AperyMove",
-                  "Move32", "AperyMove32", "GameResult", "BookKey", "BookMove", "BookEntry", "MemoryBook",
-                  "StaticBook", "BookBuilder",
+                  "Move32", "AperyMove32", "GameResult", "GameResultInfo", "TimeControl", "MoveEngineInfo",
+                  "MoveRecord", "SpecialMoveRecord", "GameRecordMetadata", "GameRecord", "BookKey", "BookMove",
+                  "BookEntry", "MemoryBook", "StaticBook", "BookBuilder",
                   "MOVE_LABEL_COUNT", "COMPACT_MOVE_LABEL_COUNT", "MOVE_LABEL_TO_COMPACT", "COMPACT_TO_MOVE_LABEL",
-                  "book_key_from_position", "book_key_after", "to_move", "move_label", "compact_move_label", "move_label_to_compact",
-                  "compact_move_label_to_move_label", "is_structurally_valid_move_label", "dtype"]
+                  "book_key_from_position", "book_key_after", "book_builder_from_game_record", "to_move",
+                  "move_label", "compact_move_label", "move_label_to_compact", "compact_move_label_to_move_label",
+                  "is_structurally_valid_move_label", "dtype"]
 
 
 def run_python(code):
@@ -131,6 +134,13 @@ def test_import_emits_no_warning():
         (zelkor.Board.to_hcpe, "($self, best_move=None, score=0, game_result=None, out=None)"),
         (zelkor.Board.to_psv, "($self, mv=None, score=0, game_result=None, game_ply=None, out=None)"),
         (zelkor.Board.set_hcp, "($self, hcp, game_ply=1)"),
+        (MoveRecord, "(move, *, time_ms=None, comment=None, engine_info=None)"),
+        (SpecialMoveRecord, "(kind, result, unknown_name=None, comment=None, time_ms=None, raw=None)"),
+        (TimeControl, "(base_seconds, byoyomi_seconds, increment_seconds)"),
+        (GameRecord, "(init_position_sfen, moves=None, metadata=None, terminal=None)"),
+        (GameRecord.from_dict, "($cls, data, *, strict=False)"),
+        (GameRecord.update_metadata, "($self, patch, *, strict=False)"),
+        (GameRecord.from_main_line, "($cls, init_position_sfen, moves, terminal=None, metadata=None)"),
         (zelkor.BookMove, "(mv, score, depth)"),
         (zelkor.MemoryBook, "()"),
         (zelkor.BookBuilder, "()"),
@@ -140,6 +150,8 @@ def test_import_emits_no_warning():
         (zelkor.StaticBook.write_file, "($self, path)"),
         (zelkor.BookBuilder.insert, "($self, key, mv, score, depth)"),
         (zelkor.BookBuilder.insert_for_position, "($self, board, mv, score, depth)"),
+        (zelkor.BookBuilder.extend_from_game_record, "($self, record, default_score=0, default_depth=0)"),
+        (zelkor.book_builder_from_game_record, "(record, default_score=0, default_depth=0)"),
         (zelkor.book_key_from_position, "(board)"),
         (zelkor.book_key_after, "(board, mv)"),
     ],
@@ -151,6 +163,7 @@ def test_text_signature_is_the_whole_documentation(obj, signature):
 
 
 CLASSES = [Color, PieceType, Piece, Square, Bitboard, Hand, MoveType, Move, Move32, AperyMove, AperyMove32, GameResult,
+           TimeControl, MoveEngineInfo, MoveRecord, SpecialMoveRecord, GameRecordMetadata, GameRecord,
            zelkor.BookKey, zelkor.BookMove, zelkor.BookEntry, zelkor.MemoryBook, zelkor.StaticBook, zelkor.BookBuilder]
 
 
@@ -213,6 +226,9 @@ CALLABLES = [
     (lambda: zelkor.StaticBook.from_bytes, "StaticBook.from_bytes", None),
     (lambda: zelkor.book_key_after, "book_key_after", None),
     (lambda: zelkor.numpy.dtype_getattr, "dtype_getattr", None),
+    (lambda: MoveRecord, "MoveRecord.__new__", "(move, *, time_ms=None, comment=None, engine_info=None)"),
+    (lambda: GameRecord.from_dict, "GameRecord.from_dict", None),
+    (lambda: GameRecord("x").update_metadata, "GameRecord.update_metadata", None),
 ]
 
 
@@ -226,6 +242,16 @@ def test_binding_errors_use_the_interpreter_wording(get, qualname, signature):
         with pytest.raises(TypeError) as actual:
             target(*args, **kwargs)
         assert str(actual.value) == str(expected.value), case
+
+
+@pytest.mark.parametrize("kwargs", [{}, {"time_ms": 1}, {"time_ms": 1, "comment": "c"}, {"bogus": 1}])
+def test_keyword_only_arguments_count_in_the_positional_message(kwargs):
+    twin, _ = python_twin("MoveRecord.__new__", MoveRecord.__text_signature__)
+    with pytest.raises(TypeError) as expected:
+        twin("7g7f", 2, **kwargs)
+    with pytest.raises(TypeError) as actual:
+        MoveRecord("7g7f", 2, **kwargs)
+    assert str(actual.value) == str(expected.value)
 
 
 @pytest.mark.parametrize(
