@@ -352,6 +352,10 @@ CALLS = {
     "StaticBook files refused": fails(ValueError, zelkor.StaticBook.from_file, BOOK_FILE + ".missing"),
     "BookBuilder": built_books,
     "BookBuilder refused": fails(TypeError, zelkor.BookBuilder().insert, 1, M, 0, 0),
+    "book_builder_from_game_record": lambda: (zelkor.book_builder_from_game_record(RECORD, 1, 2),
+                                              zelkor.BookBuilder().extend_from_game_record(RECORD)),
+    "book_builder_from_game_record refused": fails(
+        ValueError, zelkor.BookBuilder().extend_from_game_record, GameRecord(STARTPOS, [MoveRecord("7g7f")] * 2)),
     # Labels
     "move_label": lambda: (zelkor.move_label("7g7f", Color.BLACK), zelkor.move_label(M32, Color.WHITE)),
     "move_label refused": fails(ValueError, zelkor.move_label, 129, Color.BLACK),
