@@ -1,10 +1,11 @@
 #pragma once
 // A position that replays the moves of a record. Moves from outside take the
-// checked road (legality, then apply); every 200 applied moves the position
-// reloads its own state, which drops the history, so a line of any length
-// holds a bounded number of plies. Nothing replayed here looks back further
-// than the position itself (no repetition verdict is read).
+// checked road (legality, then apply). Every 200 applied moves the position
+// drops its history, so a line of any length holds a bounded number of
+// plies; nothing here looks back further than the position itself (no
+// repetition verdict is read), and dropping the history changes nothing else.
 #include <cstdint>
+#include <optional>
 
 #include "board/position/position.h"
 
@@ -12,7 +13,7 @@ namespace zelkor {
 
 class Replay {
 public:
-    static constexpr unsigned REBASE_PLIES = 200;
+    static constexpr unsigned HISTORY_PLIES = 200;
 
     Position& position() { return pos_; }
     const Position& position() const { return pos_; }
@@ -32,16 +33,28 @@ public:
         count_ply();
     }
 
-    // Starts over from a position given as a state (a snapshot taken with
-    // position().position_state()).
-    void restore(const PositionState& state) {
-        (void)pos_.set_position_state(state);  // it loaded once, so it loads again
+    // The position with its history dropped: a small copy to come back to.
+    Position snapshot() {
+        pos_.drop_history();
+        plies_ = 0;
+        return pos_;
+    }
+    void restore(Position snapshot) {
+        pos_ = std::move(snapshot);
+        plies_ = 0;
+    }
+    // Loads a position from its state, every cache computed afresh, as a
+    // reader of the same position from bytes would.
+    void load(const PositionState& state) {
+        (void)pos_.set_position_state(state);  // taken from a position, so it loads
         plies_ = 0;
     }
 
 private:
     void count_ply() {
-        if (++plies_ == REBASE_PLIES) restore(pos_.position_state());
+        if (++plies_ < HISTORY_PLIES) return;
+        pos_.drop_history();
+        plies_ = 0;
     }
 
     Position pos_;

@@ -29,7 +29,7 @@ std::optional<PsvEntriesError> collect_record_psv_entries(const GameRecord& reco
     struct Resume {
         NodeId next;  // the sibling to take from this position
         uint64_t ply;
-        PositionState state;
+        Position pos;
     };
     std::vector<Resume> resumes;
     uint64_t ply = pos.game_ply();
@@ -39,14 +39,18 @@ std::optional<PsvEntriesError> collect_record_psv_entries(const GameRecord& reco
         if (child == NO_NODE) {
             if (resumes.empty()) break;
             Resume& r = resumes.back();
-            replay.restore(r.state);
             ply = r.ply;
             on_main = false;
             child = r.next;
-            if (record.next_sibling(child) == NO_NODE) resumes.pop_back();
-            else r.next = record.next_sibling(child);
+            if (record.next_sibling(child) == NO_NODE) {
+                replay.restore(std::move(r.pos));
+                resumes.pop_back();
+            } else {
+                replay.restore(r.pos);
+                r.next = record.next_sibling(child);
+            }
         } else if (lines.include_variations && record.next_sibling(child) != NO_NODE) {
-            resumes.push_back({record.next_sibling(child), ply, pos.position_state()});
+            resumes.push_back({record.next_sibling(child), ply, replay.snapshot()});
         }
 
         const MoveRecord* move = record.node_move(child);

@@ -73,7 +73,8 @@ public:
         out_.put(uint16_t(stem));
         out_.put(uint16_t(move_number | uint32_t(result_) << 10));
         out_.put(uint16_t(count));
-        scratch_.restore(start.position_state());
+        // As the reader will: from the start's own state, caches afresh.
+        scratch_.load(start.position_state());
         int32_t previous = options_.stem_score;
         for_each_chain_move(record_, first, through_terminals, [&](const MoveRecord& m) {
             if (unencodable_) return;
@@ -121,7 +122,7 @@ std::optional<SbinpackError> add_variation_chains(const GameRecord& r, ChainWrit
         bool first_child;
     };
     struct Snapshot {
-        PositionState state;
+        Position pos;
         NodeId illegal;
         uint64_t illegal_ply;
     };
@@ -137,11 +138,16 @@ std::optional<SbinpackError> add_variation_chains(const GameRecord& r, ChainWrit
         Frame f = stack.back();
         stack.pop_back();
         if (f.snapshot >= 0) {
-            const Snapshot& s = snapshots[size_t(f.snapshot)];
-            replay.restore(s.state);
+            Snapshot& s = snapshots[size_t(f.snapshot)];
             illegal = s.illegal;
             illegal_ply = s.illegal_ply;
-            if (f.first_child) snapshots.pop_back();
+            // The first child is the last taken from here.
+            if (f.first_child) {
+                replay.restore(std::move(s.pos));
+                snapshots.pop_back();
+            } else {
+                replay.restore(s.pos);
+            }
         }
         if (const MoveRecord* m = r.node_move(f.node); m && !start_error && illegal == NO_NODE) {
             if (!replay.apply(m->move())) illegal = f.node, illegal_ply = f.depth;
@@ -157,7 +163,7 @@ std::optional<SbinpackError> add_variation_chains(const GameRecord& r, ChainWrit
         }
         int32_t snapshot = -1;
         if (branches) {
-            snapshots.push_back({replay.position().position_state(), illegal, illegal_ply});
+            snapshots.push_back({replay.snapshot(), illegal, illegal_ply});
             snapshot = int32_t(snapshots.size() - 1);
         }
         for (NodeId c = first; c != NO_NODE; c = r.next_sibling(c))
