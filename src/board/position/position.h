@@ -183,7 +183,7 @@ private:
         board_[s] = NO_PIECE;
     }
 
-    std::array<Piece, 96> board_{};  // squares 0..80; the tail pads the array
+    std::array<Piece, 96> board_{};  // squares 0..80; the tail stays zero, so words can be read past 80
     BitboardSet bb_{};
     Hand hands_[COLOR_NB]{};
     uint64_t key_ = 0;

@@ -101,19 +101,68 @@ std::vector<Move32> ordered_legal_moves(const Position& pos) {
 
 // ---- Counting in the order ----
 
-MoveOrder::MoveOrder(const Position& pos) : pos_(pos), us_(pos.side_to_move()) {
-    us_ == BLACK ? collect<BLACK>(pos) : collect<WHITE>(pos);
-    count_groups();
+namespace {
+
+// The filter of the legal generator, for the king and pinned pieces: the
+// king steps onto no attacked square, a pinned piece stays on its line.
+template <Color Us>
+[[gnu::noinline]] Bitboard filter_suspect(const Position& pos, Square from, Bitboard t) {
+    Square k = pos.king_square(Us);
+    if (from == k) {
+        Bitboard occ = pos.pieces() ^ SQUARE_BBS[k];
+        for_each_square(t, [&](Square to) {
+            if (pos.attacked_by_color_fast<~Us>(to, occ)) t.clear(to);
+        });
+    } else {
+        Direction line = direction_of(from, k);
+        for_each_square(t, [&](Square to) {
+            if (direction_of(to, k) != line) t.clear(to);
+        });
+    }
+    return t;
 }
 
-void MoveOrder::add_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from) {
-    if (!(plain | promotion)) return;
-    sources_[source_count_++] = {plain, promotion, rank, ORDER.order[us_][from], uint16_t(from << 7)};
+}  // namespace
+
+MoveOrder::MoveOrder(const Position& pos) : pos_(pos), us_(pos.side_to_move()) {
+    us_ == BLACK ? collect<BLACK>(pos) : collect<WHITE>(pos);
+    group_start_[0] = 0;
+    for (int g = 0; g < GROUP_NB; ++g) group_start_[g + 1] = group_start_[g] + counts_[g];
+}
+
+inline void MoveOrder::add_board_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from) {
+    uint32_t quiet = (plain & empty_).count(), captures = (plain & them_).count();
+    uint32_t quiet_promotions = (promotion & empty_).count(), capture_promotions = (promotion & them_).count();
+    if (!(quiet | captures | quiet_promotions | capture_promotions)) return;
+    counts_[rank] += quiet;
+    counts_[14 + rank] += quiet_promotions;
+    counts_[28 + rank] += captures;
+    counts_[42 + rank] += capture_promotions;
+    push_source(plain, promotion, rank, ORDER.order[us_][from], uint16_t(from << 7));
+}
+
+inline void MoveOrder::add_plain_source(Bitboard plain, uint8_t rank, Square from) {
+    uint32_t quiet = (plain & empty_).count(), captures = (plain & them_).count();
+    if (!(quiet | captures)) return;
+    counts_[rank] += quiet;
+    counts_[28 + rank] += captures;
+    push_source(plain, {}, rank, ORDER.order[us_][from], uint16_t(from << 7));
+}
+
+inline void MoveOrder::add_drop_source(Bitboard targets, PieceType pt) {
+    uint32_t n = targets.count();
+    if (!n) return;
+    counts_[DROP_GROUPS + PIECE_RANK[pt]] += n;
+    push_source(targets, {}, uint8_t(DROP_RANKS + PIECE_RANK[pt]), 0, uint16_t(MOVE_DROP_FLAG | (pt << 7)));
+}
+
+inline void MoveOrder::push_source(Bitboard plain, Bitboard promotion, uint8_t rank, uint8_t from_order,
+                                   uint16_t move_base) {
+    sources_[source_count_++] = {{plain.p[0], plain.p[1]}, {promotion.p[0], promotion.p[1]}, rank, from_order, move_base};
 }
 
 // The legal moves by the same rules as the legal generator: its targets per
-// kind of piece, its promotion choices, its drops, and its filter (the king
-// steps onto no attacked square, a pinned piece stays on its line).
+// kind of piece, its promotion choices, its drops, and its filter.
 template <Color Us>
 void MoveOrder::collect(const Position& pos) {
     constexpr Color Them = ~Us;
@@ -122,28 +171,19 @@ void MoveOrder::collect(const Position& pos) {
     const Bitboard zone = PROMOTION_ZONE_BB[Us];
     them_ = b.by_color[Them];
     empty_ = ~occ;
+    counts_.fill(0);
 
     const Square k = pos.king_square(Us);
     const Bitboard pinned = pos.blockers_for_king(Us) & own;
-    const Bitboard occ_without_king = occ ^ SQUARE_BBS[k];
+    const Bitboard suspects = pinned | SQUARE_BBS[k];
     auto legal = [&](Square from, Bitboard t) {
-        if (from == k) {
-            for_each_square(t, [&](Square to) {
-                if (pos.attacked_by_color_fast<Them>(to, occ_without_king)) t.clear(to);
-            });
-        } else if (pinned.test(from)) {
-            Direction line = direction_of(from, k);
-            for_each_square(t, [&](Square to) {
-                if (direction_of(to, k) != line) t.clear(to);
-            });
-        }
-        return t;
+        return suspects.test(from) ? filter_suspect<Us>(pos, from, t) : t;
     };
 
     Bitboard target = ~own, drop_target = empty_;
     bool with_king = true;
     if (Bitboard checkers = pos.checkers()) {
-        add_source(legal(k, king_attacks(k).and_not(own)), {}, PIECE_RANK[KING], k);
+        add_plain_source(legal(k, king_attacks(k).and_not(own)), PIECE_RANK[KING], k);
         if (checkers.more_than_one()) return;
         Square checker = checkers.lsb();
         drop_target = between_bb(checker, k);
@@ -161,75 +201,60 @@ void MoveOrder::collect(const Position& pos) {
         Square to = Square(Us == BLACK ? from - 1 : from + 1);
         if (pushes.test(to) && direction_of(to, k) != direction_of(from, k)) pushes.clear(to);
     });
-    if (pushes) {
-        sources_[source_count_++] = {pushes.and_not(LAST_RANK_BB[Us]), pushes & zone, PIECE_RANK[PAWN], 0, 0};
-    }
+    add_board_source(pushes.and_not(LAST_RANK_BB[Us]), pushes & zone, PIECE_RANK[PAWN], Square(0));
 
     for_each_square(b.by_type[LANCE] & own, [&](Square from) {
         Bitboard t = legal(from, lance_attacks<Us>(from, occ) & target);
-        add_source(t.and_not(LAST_RANK_BB[Us]), t & zone, PIECE_RANK[LANCE], from);
+        add_board_source(t.and_not(LAST_RANK_BB[Us]), t & zone, PIECE_RANK[LANCE], from);
     });
     for_each_square(b.by_type[KNIGHT] & own, [&](Square from) {
         Bitboard t = legal(from, knight_attacks<Us>(from) & target);
-        add_source(t.and_not(LAST_TWO_RANKS_BB[Us]), zone.test(from) ? t : t & zone, PIECE_RANK[KNIGHT], from);
+        add_board_source(t.and_not(LAST_TWO_RANKS_BB[Us]), zone.test(from) ? t : t & zone, PIECE_RANK[KNIGHT], from);
     });
-    for_each_square((b.by_type[SILVER] | b.by_type[BISHOP] | b.by_type[ROOK]) & own, [&](Square from) {
-        PieceType pt = type_of(pos.piece_on(from));
-        Bitboard t = legal(from, piece_attacks<Us>(pt, from, occ) & target);
-        add_source(t, zone.test(from) ? t : t & zone, PIECE_RANK[pt], from);
+    for_each_square(b.by_type[SILVER] & own, [&](Square from) {
+        Bitboard t = legal(from, silver_attacks<Us>(from) & target);
+        add_board_source(t, zone.test(from) ? t : t & zone, PIECE_RANK[SILVER], from);
     });
-    Bitboard others = (with_king ? b.golds_hdk : b.golds_hdk.and_not(b.by_type[KING])) & own;
-    for_each_square(others, [&](Square from) {
+    for_each_square((b.by_type[BISHOP] | b.by_type[ROOK]) & own, [&](Square from) {
+        bool bishop = b.by_type[BISHOP].test(from);
+        Bitboard t = legal(from, (bishop ? bishop_attacks(from, occ) : rook_attacks(from, occ)) & target);
+        add_board_source(t, zone.test(from) ? t : t & zone, PIECE_RANK[bishop ? BISHOP : ROOK], from);
+    });
+    for_each_square(b.golds & own, [&](Square from) {
+        add_plain_source(legal(from, gold_attacks<Us>(from) & target), PIECE_RANK[type_of(pos.piece_on(from))], from);
+    });
+    for_each_square(b.hdk & own, [&](Square from) {
         PieceType pt = type_of(pos.piece_on(from));
-        add_source(legal(from, piece_attacks<Us>(pt, from, occ) & target), {}, PIECE_RANK[pt], from);
+        if (pt == KING && !with_king) return;
+        Bitboard t = pt == KING ? king_attacks(from) : pt == HORSE ? horse_attacks(from, occ) : dragon_attacks(from, occ);
+        add_plain_source(legal(from, t & target), PIECE_RANK[pt], from);
     });
 
     Hand hand = pos.hand(Us);
     if (hand.is_empty()) return;
-    auto add_drops = [&](PieceType pt, Bitboard t) {
-        if (hand.has(pt) && t)
-            sources_[source_count_++] = {t, {}, PIECE_RANK[pt], 0, uint16_t(MOVE_DROP_FLAG | (pt << 7))};
-    };
-    Bitboard pawn_drops = drop_target.and_not(LAST_RANK_BB[Us] | file_fill_bb(b.by_type[PAWN] & own));
-    if (Square their_king = pos.king_square(Them); their_king != SQ_NONE && hand.has(PAWN)) {
-        Bitboard front = pawn_attacks<Them>(their_king) & pawn_drops;
-        if (front && !pos.legal_drop(front.lsb())) pawn_drops ^= front;
-    }
-    add_drops(PAWN, pawn_drops);
-    add_drops(LANCE, drop_target.and_not(LAST_RANK_BB[Us]));
-    add_drops(KNIGHT, drop_target.and_not(LAST_TWO_RANKS_BB[Us]));
-    add_drops(SILVER, drop_target);
-    add_drops(GOLD, drop_target);
-    add_drops(BISHOP, drop_target);
-    add_drops(ROOK, drop_target);
-}
-
-Bitboard MoveOrder::targets(const Source& s, int group) const {
-    if (is_drop_group(group)) return s.plain;
-    int promotion = group / 14 % 2, capture = group / 28;
-    return (promotion ? s.promotion : s.plain) & (capture ? them_ : empty_);
-}
-
-bool MoveOrder::in_group(const Source& s, int group) const {
-    bool drop = s.move_base & MOVE_DROP_FLAG;
-    return drop == is_drop_group(group) && s.rank == (drop ? group - DROP_GROUPS : group % 14);
-}
-
-void MoveOrder::count_groups() {
-    std::array<uint32_t, GROUP_NB> counts{};
-    for (uint32_t i = 0; i < source_count_; ++i) {
-        const Source& s = sources_[i];
-        if (s.move_base & MOVE_DROP_FLAG) {
-            counts[DROP_GROUPS + s.rank] += s.plain.count();
-            continue;
+    if (hand.has(PAWN)) {
+        Bitboard t = drop_target.and_not(LAST_RANK_BB[Us] | file_fill_bb(b.by_type[PAWN] & own));
+        if (Square their_king = pos.king_square(Them); their_king != SQ_NONE) {
+            Bitboard front = pawn_attacks<Them>(their_king) & t;
+            if (front && !pos.legal_drop(front.lsb())) t ^= front;
         }
-        counts[s.rank] += (s.plain & empty_).count();
-        counts[14 + s.rank] += (s.promotion & empty_).count();
-        counts[28 + s.rank] += (s.plain & them_).count();
-        counts[42 + s.rank] += (s.promotion & them_).count();
+        add_drop_source(t, PAWN);
     }
-    group_start_[0] = 0;
-    for (int g = 0; g < GROUP_NB; ++g) group_start_[g + 1] = group_start_[g] + counts[g];
+    if (hand.has(LANCE)) add_drop_source(drop_target.and_not(LAST_RANK_BB[Us]), LANCE);
+    if (hand.has(KNIGHT)) add_drop_source(drop_target.and_not(LAST_TWO_RANKS_BB[Us]), KNIGHT);
+    for (PieceType pt : {SILVER, GOLD, BISHOP, ROOK})
+        if (hand.has(pt)) add_drop_source(drop_target, pt);
+}
+
+inline Bitboard MoveOrder::targets(const Source& s, int group) const {
+    if (group >= DROP_GROUPS) return s.plain();
+    return (group / 14 % 2 ? s.promotion() : s.plain()) & (group >= 28 ? them_ : empty_);
+}
+
+// Board groups hold the sources of their piece rank, drop groups those of
+// their drop rank.
+inline uint8_t MoveOrder::source_rank(int group) {
+    return uint8_t(group >= DROP_GROUPS ? DROP_RANKS + group - DROP_GROUPS : group % 14);
 }
 
 uint32_t MoveOrder::index_of(Move m) const {
@@ -245,11 +270,12 @@ uint32_t MoveOrder::index_of(Move m) const {
         // The pushes of all pawns are one source, which orders them by destination alone.
         if (rank != PIECE_RANK[PAWN]) from_order = ORDER.order[us_][from];
     }
+    const uint8_t rank = source_rank(group);
     const Bitboard before = ORDER.before[us_][ORDER.order[us_][to]];
     uint32_t index = group_start_[group];
     for (uint32_t i = 0; i < source_count_; ++i) {
         const Source& s = sources_[i];
-        if (!in_group(s, group)) continue;
+        if (s.rank != rank) continue;
         Bitboard t = targets(s, group);
         index += (t & before).count();
         index += t.test(to) && s.from_order < from_order;
@@ -258,16 +284,18 @@ uint32_t MoveOrder::index_of(Move m) const {
 }
 
 Move MoveOrder::move_at(uint32_t index) const {
-    int group = int(std::upper_bound(group_start_.begin(), group_start_.end(), index) - group_start_.begin()) - 1;
+    int group = 0;
+    while (group_start_[group + 1] <= index) ++group;
     uint32_t k = index - group_start_[group];
 
-    const Source* members[SQUARE_NB + 8];
+    const uint8_t rank = source_rank(group);
+    uint8_t members[SQUARE_NB + 8];
     int n = 0;
     for (uint32_t i = 0; i < source_count_; ++i)
-        if (in_group(sources_[i], group)) members[n++] = &sources_[i];
+        if (sources_[i].rank == rank) members[n++] = uint8_t(i);
     auto moves_before = [&](int order) {
         uint32_t c = 0;
-        for (int i = 0; i < n; ++i) c += (targets(*members[i], group) & ORDER.before[us_][order]).count();
+        for (int i = 0; i < n; ++i) c += (targets(sources_[members[i]], group) & ORDER.before[us_][order]).count();
         return c;
     };
     // The destination: the last place in the order with at most k moves before it.
@@ -281,16 +309,18 @@ Move MoveOrder::move_at(uint32_t index) const {
 
     // Several pieces of one kind may reach it: they go by origin.
     const Source* source = nullptr;
-    for (int i = 0; i < n; ++i) {
-        const Source* s = members[i];
-        if (!targets(*s, group).test(to)) continue;
+    for (int i = 0; i < n && !source; ++i) {
+        const Source& s = sources_[members[i]];
+        if (!targets(s, group).test(to)) continue;
         uint32_t ahead = 0;
-        for (int j = 0; j < n; ++j)
-            ahead += members[j]->from_order < s->from_order && targets(*members[j], group).test(to);
-        if (ahead == rest) source = s;
+        for (int j = 0; j < n; ++j) {
+            const Source& other = sources_[members[j]];
+            ahead += other.from_order < s.from_order && targets(other, group).test(to);
+        }
+        if (ahead == rest) source = &s;
     }
-    uint32_t promotion = !is_drop_group(group) && group / 14 % 2 ? MOVE_PROMOTION_FLAG : 0;
-    if (source->rank == PIECE_RANK[PAWN] && !(source->move_base & MOVE_DROP_FLAG)) {
+    uint32_t promotion = group < DROP_GROUPS && group / 14 % 2 ? MOVE_PROMOTION_FLAG : 0;
+    if (group < DROP_GROUPS && rank == PIECE_RANK[PAWN]) {
         Square from = Square(us_ == BLACK ? to + 1 : to - 1);
         return Move((from << 7) | to | promotion);
     }

@@ -48,22 +48,31 @@ private:
     // piece rank.
     static constexpr int GROUP_NB = 63;
     static constexpr int DROP_GROUPS = 56;
+    // Sources of drops rank after the 14 kinds of board piece.
+    static constexpr uint8_t DROP_RANKS = 14;
 
     // Legal destinations of one piece, or of every pawn push (whose origin
     // follows from the destination), or of one kind of drop.
+    // Its bitboards are kept as plain words, so that the array of sources
+    // is not zeroed for every position.
     struct Source {
-        Bitboard plain, promotion;
-        uint8_t rank;         // piece rank
+        uint64_t plain_words[2], promotion_words[2];
+        uint8_t rank;         // piece rank; DROP_RANKS + piece rank for drops
         uint8_t from_order;   // origin in the order; 0 for pawn pushes and drops
         uint16_t move_base;   // the move without its destination
+
+        Bitboard plain() const { return {plain_words[0], plain_words[1]}; }
+        Bitboard promotion() const { return {promotion_words[0], promotion_words[1]}; }
     };
 
     template <Color Us> void collect(const Position& pos);
-    void add_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from);
-    void count_groups();
+    void add_board_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from);
+    void add_plain_source(Bitboard plain, uint8_t rank, Square from);
+    void push_source(Bitboard plain, Bitboard promotion, uint8_t rank, uint8_t from_order, uint16_t move_base);
+    void add_drop_source(Bitboard targets, PieceType pt);
     // The targets of source s in group g.
     Bitboard targets(const Source& s, int group) const;
-    bool in_group(const Source& s, int group) const;
+    static uint8_t source_rank(int group);
 
     const Position& pos_;
     Color us_;
@@ -71,6 +80,7 @@ private:
     uint32_t source_count_ = 0;
     // Every board piece (a position may hold any number of kings) and the drops.
     std::array<Source, SQUARE_NB + 8> sources_;
+    std::array<uint32_t, GROUP_NB> counts_;
     std::array<uint32_t, GROUP_NB + 1> group_start_;
 };
 
