@@ -10,3 +10,7 @@ numpy = _zelkor.dtype
 _sys.modules[__name__ + ".numpy"] = numpy
 
 __all__ = list(_zelkor.__all__)
+
+from . import _pickling  # noqa: E402
+
+_pickling.register()
