@@ -41,7 +41,8 @@ REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "
                   "Move32", "AperyMove32", "GameResult", "GameResultInfo", "TimeControl", "MoveEngineInfo",
                   "MoveRecord", "SpecialMoveRecord", "GameRecordMetadata", "GameRecord",
                   "MOVE_LABEL_COUNT", "COMPACT_MOVE_LABEL_COUNT", "MOVE_LABEL_TO_COMPACT", "COMPACT_TO_MOVE_LABEL",
-                  "to_move", "move_label", "compact_move_label", "move_label_to_compact",
+                  "to_move", "read_pack", "read_pack_file", "write_pack", "write_pack_file",
+                  "move_label", "compact_move_label", "move_label_to_compact",
                   "compact_move_label_to_move_label", "is_structurally_valid_move_label", "dtype"]
 
 
