@@ -125,9 +125,9 @@ template <Color Us>
 }  // namespace
 
 MoveOrder::MoveOrder(const Position& pos) : pos_(pos), us_(pos.side_to_move()) {
+    counts_.fill(0);
     us_ == BLACK ? collect<BLACK>(pos) : collect<WHITE>(pos);
-    group_start_[0] = 0;
-    for (int g = 0; g < GROUP_NB; ++g) group_start_[g + 1] = group_start_[g] + counts_[g];
+    for (uint16_t c : counts_) size_ += c;
 }
 
 inline void MoveOrder::add_board_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from) {
@@ -171,7 +171,6 @@ void MoveOrder::collect(const Position& pos) {
     const Bitboard zone = PROMOTION_ZONE_BB[Us];
     them_ = b.by_color[Them];
     empty_ = ~occ;
-    counts_.fill(0);
 
     const Square k = pos.king_square(Us);
     const Bitboard pinned = pos.blockers_for_king(Us) & own;
@@ -272,7 +271,8 @@ uint32_t MoveOrder::index_of(Move m) const {
     }
     const uint8_t rank = source_rank(group);
     const Bitboard before = ORDER.before[us_][ORDER.order[us_][to]];
-    uint32_t index = group_start_[group];
+    uint32_t index = 0;
+    for (int g = 0; g < group; ++g) index += counts_[g];
     for (uint32_t i = 0; i < source_count_; ++i) {
         const Source& s = sources_[i];
         if (s.rank != rank) continue;
@@ -285,8 +285,8 @@ uint32_t MoveOrder::index_of(Move m) const {
 
 Move MoveOrder::move_at(uint32_t index) const {
     int group = 0;
-    while (group_start_[group + 1] <= index) ++group;
-    uint32_t k = index - group_start_[group];
+    uint32_t k = index;
+    while (k >= counts_[group]) k -= counts_[group++];
 
     const uint8_t rank = source_rank(group);
     uint8_t members[SQUARE_NB + 8];

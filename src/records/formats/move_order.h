@@ -37,7 +37,7 @@ class MoveOrder {
 public:
     explicit MoveOrder(const Position& pos);
 
-    uint32_t size() const { return group_start_[GROUP_NB]; }
+    uint32_t size() const { return size_; }
     // The index of a legal move of the position.
     uint32_t index_of(Move m) const;
     // The move at an index below size().
@@ -80,8 +80,9 @@ private:
     uint32_t source_count_ = 0;
     // Every board piece (a position may hold any number of kings) and the drops.
     std::array<Source, SQUARE_NB + 8> sources_;
-    std::array<uint32_t, GROUP_NB> counts_;
-    std::array<uint32_t, GROUP_NB + 1> group_start_;
+    // Moves by group: a position has fewer than 65,536 legal moves.
+    std::array<uint16_t, GROUP_NB + 1> counts_;
+    uint32_t size_ = 0;
 };
 
 }  // namespace zelkor
