@@ -60,8 +60,8 @@ std::string hex4(uint16_t v) {
 
 // The pack form of a move and back; a pack move that is no move gives nothing.
 uint16_t to_pack_move(Move m) {
-    uint16_t origin = is_drop(m) ? uint16_t(80 + drop_type(m)) : uint16_t(from_sq(m));
-    return uint16_t(to_sq(m) | origin << 7 | (is_promotion(m) ? 0x4000 : 0));
+    unsigned origin = is_drop(m) ? 80 + drop_type(m) : from_sq(m);
+    return uint16_t(to_sq(m) | (origin & 0x7F) << 7 | (is_promotion(m) ? 0x4000 : 0));
 }
 
 std::optional<Move> from_pack_move(uint16_t v) {
