@@ -60,8 +60,6 @@ inline void for_each_square(Bitboard b, F f) {
     for (uint64_t w = b.p[1]; w; w &= w - 1) f(Square(63 + __builtin_ctzll(w)));
 }
 
-constexpr bool is_drop_group(int g) { return g >= 56; }
-
 }  // namespace
 
 MoveOrderKey move_order_key(const Position& pos, Move32 m) {
