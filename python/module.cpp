@@ -41,6 +41,7 @@
     X(parse_usi_position)      \
     X(normalize_usi_position)  \
     X(to_move)                 \
+    X(pack_functions)          \
     X(label_functions)         \
     X(dtype)                   \
     X(testing)

@@ -61,9 +61,14 @@ LINE = [MoveRecord("7g7f", time_ms=1500, comment=NOTE, engine_info=INFO), MoveRe
 RECORD = GameRecord(STARTPOS, LINE, META, END)  # queried only
 EDITED = GameRecord(STARTPOS, LINE, META, END)  # each row that changes it leaves it as it was
 RECORD_DICT = RECORD.to_dict()
+EVALUATED = GameRecord(STARTPOS, [MoveRecord("7g7f", engine_info={"eval": 5}), MoveRecord("3c3d", engine_info=INFO)],
+                       terminal=SpecialMoveRecord("resign", "BLACK_WIN"))
+PACKED = EVALUATED.to_pack()
+SBINPACKED = EVALUATED.to_sbinpack()
 FILES = zelkor._zelkor._testing
 TEXT_FOLDER = tempfile.TemporaryDirectory()  # removed at exit
 TEXT_FILE = os.path.join(TEXT_FOLDER.name, "record.kif")
+PACK_FILE = os.path.join(TEXT_FOLDER.name, "games.pack")
 
 
 def fails(error, fn, *args, **kwargs):
@@ -298,6 +303,20 @@ CALLS = {
         ValueError, GameRecord.from_dict, {**RECORD_DICT, "result": {"result": 0, "reason": NOTE, "kind": "x"}}),
     "GameRecord.from_dict strict refused": fails(
         ValueError, GameRecord.from_dict, {**RECORD_DICT, "extra": 1}, strict=True),
+    "read_pack": lambda: (zelkor.read_pack(PACKED * 3), zelkor.read_pack(list(PACKED))),
+    "read_pack refused": fails(ValueError, zelkor.read_pack, PACKED + PACKED[:-1]),
+    "read_pack_file": lambda: (zelkor.write_pack_file(PACK_FILE, [EVALUATED] * 3), zelkor.read_pack_file(PACK_FILE)),
+    "read_pack_file refused": fails(ValueError, zelkor.read_pack_file, PACK_FILE + ".missing"),
+    "write_pack": lambda: zelkor.write_pack([EVALUATED, EVALUATED]),
+    "write_pack refused": fails(ValueError, zelkor.write_pack, [EVALUATED, GameRecord(STARTPOS)]),
+    "write_pack_file refused": fails(TypeError, zelkor.write_pack_file, PACK_FILE, [EVALUATED, NOTE]),
+    "GameRecord.to_pack": lambda: (EVALUATED.to_pack(), GameRecord.from_pack(PACKED)),
+    "GameRecord.from_pack refused": fails(ValueError, GameRecord.from_pack, PACKED * 2),
+    "GameRecord.to_sbinpack": lambda: (EVALUATED.to_sbinpack(5, True, True), GameRecord.from_sbinpack(SBINPACKED)),
+    "GameRecord.to_sbinpack refused": fails(ValueError, GameRecord("x").to_sbinpack),
+    "GameRecord.from_sbinpack refused": fails(ValueError, GameRecord.from_sbinpack, SBINPACKED[:-1]),
+    "GameRecord.to_psv": lambda: EVALUATED.to_psv(include_variations=True),
+    "GameRecord.to_psv refused": fails(ValueError, GameRecord("x").to_psv),
     "MoveRecord": lambda: (MoveRecord("7g7f", time_ms=1, comment=NOTE, engine_info=INFO).engine_info,
                            MoveRecord(M32, engine_info={"eval": 1, "extras": {"k": NOTE}}), repr(LINE[0]),
                            LINE[0].move, LINE[0].time_ms, LINE[0].comment),

@@ -43,8 +43,9 @@ REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "
                   "BookEntry", "MemoryBook", "StaticBook", "BookBuilder",
                   "MOVE_LABEL_COUNT", "COMPACT_MOVE_LABEL_COUNT", "MOVE_LABEL_TO_COMPACT", "COMPACT_TO_MOVE_LABEL",
                   "book_key_from_position", "book_key_after", "book_builder_from_game_record", "to_move",
-                  "move_label", "compact_move_label", "move_label_to_compact", "compact_move_label_to_move_label",
-                  "is_structurally_valid_move_label", "dtype"]
+                  "read_pack", "read_pack_file", "write_pack", "write_pack_file", "move_label", "compact_move_label",
+                  "move_label_to_compact", "compact_move_label_to_move_label", "is_structurally_valid_move_label",
+                  "dtype"]
 
 
 def run_python(code):

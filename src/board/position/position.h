@@ -52,6 +52,11 @@ public:
     std::string sfen() const;
     // Reserves room for this many plies of history.
     void reserve_plies(size_t n) { states_.reserve(n); }
+    // Forgets the plies before the current one. The position and every
+    // cache stay exactly as they are (a reload would recompute the checkers,
+    // which differ after a load with the side not to move in check); nothing
+    // before this ply can be undone, and repetition looks no further back.
+    void drop_history() { states_.drop_below_top(); }
 
     // ---- Accessors ----------------------------------------------------------
     Piece piece_on(Square s) const { return board_[s]; }
@@ -178,7 +183,7 @@ private:
         board_[s] = NO_PIECE;
     }
 
-    std::array<Piece, 96> board_{};  // squares 0..80; the tail pads the array
+    std::array<Piece, 96> board_{};  // squares 0..80; the tail stays zero, so words can be read past 80
     BitboardSet bb_{};
     Hand hands_[COLOR_NB]{};
     uint64_t key_ = 0;
