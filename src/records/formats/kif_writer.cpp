@@ -144,12 +144,14 @@ public:
     std::variant<std::string, Err> write() {
         if (auto e = pos_.reset(r_.init_position_sfen())) return Err(Kind::BAD_START_POSITION, nested(*e));
         append_metadata(lines_, r_.metadata);
+        auto handicap = r_.metadata.attributes.find("手合割");
+        bool has_handicap = handicap != r_.metadata.attributes.end();
         if (auto name = handicap_name(r_.init_position_sfen())) {
-            append_header(lines_, "手合割", *name);
+            // The even game goes without saying, unless the header said it.
+            if (*name != "平手" || has_handicap) append_header(lines_, "手合割", *name);
         } else {
             // A 手合割 read with a diagram (その他, …) goes back with it.
-            auto it = r_.metadata.attributes.find("手合割");
-            if (it != r_.metadata.attributes.end()) append_header(lines_, "手合割", it->second);
+            if (has_handicap) append_header(lines_, "手合割", handicap->second);
             append_record_bod(lines_, pos_.position());
         }
         if (r_.metadata.comment) append_comments(lines_, *r_.metadata.comment);
