@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <ranges>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -283,6 +284,7 @@ private:
     void link_back(NodeId parent, NodeId child);
 
     friend class ChildIds::iterator;
+    friend std::optional<GameRecord> record_from_image(std::span<const uint8_t> image);
 
     std::string init_position_sfen_;
     std::vector<GameRecordEntry> entries_;
