@@ -59,6 +59,7 @@ struct Signature {
     std::vector<std::string> params;
     std::vector<PyObject*> defaults;  // one per parameter, nullptr when required; owned for the process
     int positional = 0;               // the parameters before `*`
+    int all_by_position = -1;         // the parameter count when none is keyword-only, else -1
 
     int count() const { return int(params.size()); }
 };
@@ -230,6 +231,9 @@ bool convert_slots(const Signature& sig, PyObject* const* slots, std::index_sequ
 
 template <class... A>
 bool parse_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... outs) {
+    // The common call passes every argument by position: nothing to bind.
+    if (!kwnames && nargs == sig.all_by_position)
+        return convert_slots(sig, args, std::index_sequence_for<A...>{}, outs...);
     PyObject* slots[sizeof...(A) + 1];
     if (!bind_arguments(sig, args, nargs, kwnames, slots)) return false;
     return convert_slots(sig, slots, std::index_sequence_for<A...>{}, outs...);

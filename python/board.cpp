@@ -16,15 +16,8 @@
 
 namespace zelkor::py {
 
-// The first 127 moves apply without growing the state stack.
-constexpr size_t RESERVED_PLIES = 127;
-
-Storage<Position>::Storage(Position&& p) : pos(new Position(std::move(p))), owner(current_thread_token()) {
-    pos->reserve_plies(RESERVED_PLIES);
-}
-Storage<Position>::Storage(const Position& p) : pos(new Position(p)), owner(current_thread_token()) {
-    pos->reserve_plies(RESERVED_PLIES);
-}
+Storage<Position>::Storage(Position&& p) : pos(new Position(std::move(p))), owner(current_thread_token()) {}
+Storage<Position>::Storage(const Position& p) : pos(new Position(p)), owner(current_thread_token()) {}
 Storage<Position>::~Storage() { delete pos; }
 
 namespace {

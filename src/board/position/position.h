@@ -83,8 +83,9 @@ public:
     Bitboard checkers() const { return state().checkers; }
     bool in_check() const { return !state().checkers.is_empty(); }
     Bitboard blockers_for_king(Color c) const { return state().blockers_for_king[c]; }
-    Bitboard pinners(Color c) const { return state().pinners[c]; }
-    Bitboard check_squares(PieceType pt) const { return state().check_squares(pt); }
+    // Whether a piece of type pt and color c on s would attack the square k
+    // (a king's) under the current occupancy.
+    bool attacks_king_from(PieceType pt, Color c, Square s, Square k) const;
     Move32 last_move() const { return state().last_move; }
     // The verdict as Python reports it: WIN, LOSE, DRAW only from the fourth
     // occurrence, SUPERIOR and INFERIOR at once.
@@ -164,7 +165,8 @@ private:
     void rebuild_bitboards();
     void compute_caches_for_state(StateInfo& st) const;
     template <Color C> void compute_slider_info(StateInfo& st) const;
-    template <Color Us> void compute_check_squares(StateInfo& st) const;
+    template <Color C>
+    void update_slider_info(StateInfo& st, const StateInfo& prev, Square king_before, Bitboard changed) const;
     template <Color Us> void update_repetition(StateInfo& st) const;
     template <Color Us> bool legal_drop_for(Square t) const;
     template <Color Us> bool is_legal_move_for(uint32_t m, bool check_piece) const;
