@@ -40,7 +40,7 @@ inline void Position::update_slider_info(StateInfo& st, const StateInfo& prev, S
 
 // Step pieces by reverse lookup from k; sliders along a line from k with
 // nothing between.
-inline bool Position::attacks_king_from(PieceType pt, Color c, Square s, Square k) const {
+[[gnu::always_inline]] inline bool Position::attacks_king_from(PieceType pt, Color c, Square s, Square k) const {
     constexpr uint8_t DIAGONALS = DIR_RIGHT_UP | DIR_RIGHT_DOWN | DIR_LEFT_UP | DIR_LEFT_DOWN;
     constexpr uint8_t ORTHOGONALS = DIR_RIGHT | DIR_UP | DIR_DOWN | DIR_LEFT;
     Color o = ~c;
