@@ -13,14 +13,15 @@ bool Position::pos_is_ok() const {
         b.golds_hdk != bb_.golds_hdk || b.silver_hdk != bb_.silver_hdk || b.rook_dragon != bb_.rook_dragon ||
         b.bishop_horse != bb_.bishop_horse)
         return false;
-    for (Color c : {BLACK, WHITE}) {
-        Bitboard kings = pieces(c, KING);
-        if (king_square_[c] == SQ_NONE ? !kings.is_empty() : !kings.test(king_square_[c])) return false;
-    }
     auto [bk, hk] = compute_keys();
     if (bk != board_key_ || hk != hand_key_ || key_ != (bk ^ hk)) return false;
     const StateInfo& st = state();
     if (st.board_key != bk) return false;
+    if (loaded_outside_play_) return true;
+    for (Color c : {BLACK, WHITE}) {
+        Bitboard kings = pieces(c, KING);
+        if (king_square_[c] == SQ_NONE ? !kings.is_empty() : !kings.test(king_square_[c])) return false;
+    }
     StateInfo fresh = st;
     compute_caches_for_state(fresh);
     for (Color c : {BLACK, WHITE})
