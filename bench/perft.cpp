@@ -4,10 +4,14 @@
 //
 //   perft [--no-bulk] <sfen|startpos> <depth>   counts per depth and nodes per second
 //   perft --bench                               legal generation in the start position
-#include <chrono>
+//
+// Times are CPU time of the process, so that a shared machine's other work
+// does not count against it.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "board/initial_positions.h"
@@ -41,8 +45,10 @@ uint64_t run(Position& pos, int depth) {
     return pos.side_to_move() == BLACK ? perft<BLACK, Bulk>(pos, depth) : perft<WHITE, Bulk>(pos, depth);
 }
 
-double seconds_since(std::chrono::steady_clock::time_point t0) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+double cpu_seconds() {
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
 void bench_generation() {
@@ -52,12 +58,12 @@ void bench_generation() {
     double best = 1e9;
     size_t total = 0;
     for (int r = 0; r < ROUNDS; ++r) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_seconds();
         for (int i = 0; i < CALLS; ++i) {
             total += generate_legal(pos, list);
             asm volatile("" : : "r"(list.moves) : "memory");
         }
-        best = std::min(best, seconds_since(t0) * 1e9 / CALLS);
+        best = std::min(best, (cpu_seconds() - t0) * 1e9 / CALLS);
     }
     std::printf("legal generation, start position: %.1f ns per call (%zu moves)\n", best, total / (ROUNDS * CALLS));
 }
@@ -90,9 +96,9 @@ int main(int argc, char** argv) {
     int depth = std::atoi(argv[arg + 1]);
     pos.reserve_plies(size_t(depth) + 1);
     for (int d = 1; d <= depth; ++d) {
-        auto t0 = std::chrono::steady_clock::now();
+        double t0 = cpu_seconds();
         uint64_t n = bulk ? run<true>(pos, d) : run<false>(pos, d);
-        double s = seconds_since(t0);
+        double s = cpu_seconds() - t0;
         std::printf("depth %d: %llu nodes, %.3f s, %.1f Mnps\n", d, (unsigned long long)n, s, n / s / 1e6);
         std::fflush(stdout);
     }

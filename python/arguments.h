@@ -60,6 +60,7 @@ struct Signature {
     std::vector<std::string> params;
     std::vector<PyObject*> defaults;  // one per parameter, nullptr when required; owned for the process
     int positional = 0;               // the parameters before `*`
+    int all_by_position = -1;         // the parameter count when none is keyword-only, else -1
 
     int count() const { return int(params.size()); }
 };
@@ -266,10 +267,21 @@ bool convert_slots(const Signature& sig, PyObject* const* slots, std::index_sequ
 }
 
 template <class... A>
-bool parse_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, A&... outs) {
+[[gnu::noinline]] bool bind_and_convert(const Signature& sig, PyObject* const* args, Py_ssize_t nargs,
+                                        PyObject* kwnames, A&... outs) {
     PyObject* slots[sizeof...(A) + 1];
     if (!bind_arguments(sig, args, nargs, kwnames, slots)) return false;
     return convert_slots(sig, slots, std::index_sequence_for<A...>{}, outs...);
+}
+
+// The common call passes every argument by position: nothing to bind, and
+// the conversions are inlined into the wrapper.
+template <class... A>
+[[gnu::always_inline]] inline bool parse_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs,
+                                                   PyObject* kwnames, A&... outs) {
+    if (!kwnames && nargs == sig.all_by_position)
+        return convert_slots(sig, args, std::index_sequence_for<A...>{}, outs...);
+    return bind_and_convert(sig, args, nargs, kwnames, outs...);
 }
 
 }  // namespace zelkor::py

@@ -16,15 +16,8 @@
 
 namespace zelkor::py {
 
-// The first 127 moves apply without growing the state stack.
-constexpr size_t RESERVED_PLIES = 127;
-
-Storage<Position>::Storage(Position&& p) : pos(new Position(std::move(p))), owner(current_thread_token()) {
-    pos->reserve_plies(RESERVED_PLIES);
-}
-Storage<Position>::Storage(const Position& p) : pos(new Position(p)), owner(current_thread_token()) {
-    pos->reserve_plies(RESERVED_PLIES);
-}
+Storage<Position>::Storage(Position&& p) : pos(new Position(std::move(p))), owner(current_thread_token()) {}
+Storage<Position>::Storage(const Position& p) : pos(new Position(p)), owner(current_thread_token()) {}
 Storage<Position>::~Storage() { delete pos; }
 
 namespace {
@@ -128,8 +121,11 @@ Move32 undoable_last_move(const Position& pos) {
     return is_valid_board_move(last) ? last : Move32(0);
 }
 
+// The refusal at the root is checked here, so that the common road builds
+// no error value.
 bool undo_last(Position& pos, Move32 last) {
-    if (auto e = pos.undo_move32(last)) return failed(raise(*e));
+    if (pos.state_top() == 0) return failed(raise(*pos.undo_move32(last)));
+    pos.undo_move32_unchecked_for(last);
     return true;
 }
 

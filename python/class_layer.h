@@ -28,7 +28,10 @@ namespace zelkor::py {
 
 inline uint64_t current_thread_token() {
     static std::atomic<uint64_t> next{1};
-    thread_local const uint64_t token = next.fetch_add(1, std::memory_order_relaxed);
+    // Zero-initialised, so that reading it needs no initialisation guard.
+    thread_local uint64_t token = 0;
+    if (token == 0) [[unlikely]]
+        token = next.fetch_add(1, std::memory_order_relaxed);
     return token;
 }
 
@@ -93,12 +96,27 @@ inline PyTypeObject* type_object = nullptr;
 template <class T>
 bool is_instance(PyObject* o) { return PyObject_TypeCheck(o, type_object<T>); }
 
+// Released objects of a class whose storage needs no destruction wait here
+// for the next object of the class instead of going back to the allocator:
+// results such as the Move32 a push returns are made and dropped by the
+// million. All users hold the interpreter lock.
+template <class T>
+struct Recycled {
+    static constexpr bool APPLIES = std::is_trivially_destructible_v<Storage<T>>;
+    static constexpr int CAPACITY = 32;
+    static inline void* blocks[CAPACITY];
+    static inline int count = 0;
+};
+
 // A new object of the value's class holding a copy of it (or moving it in).
 template <class V>
 PyObject* box(V&& value) {
     using U = std::remove_cvref_t<V>;
     PyTypeObject* type = type_object<U>;
-    auto* o = static_cast<Object<U>*>(PyObject_Malloc(sizeof(Object<U>)));
+    void* block;
+    if (Recycled<U>::APPLIES && Recycled<U>::count > 0) block = Recycled<U>::blocks[--Recycled<U>::count];
+    else block = PyObject_Malloc(sizeof(Object<U>));
+    auto* o = static_cast<Object<U>*>(block);
     if (!o) return PyErr_NoMemory();
     PyObject_Init(reinterpret_cast<PyObject*>(o), type);
     o->borrow = 0;
@@ -239,7 +257,10 @@ void dealloc_slot(PyObject* self) {
         }
     }
     std::destroy_at(&stored);
-    PyObject_Free(self);
+    if (Recycled<T>::APPLIES && Recycled<T>::count < Recycled<T>::CAPACITY)
+        Recycled<T>::blocks[Recycled<T>::count++] = self;
+    else
+        PyObject_Free(self);
     Py_DECREF(type);
 }
 

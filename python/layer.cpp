@@ -57,7 +57,7 @@ Signature parse_signature(std::string_view text, std::string_view owner) {
         sig.params.emplace_back(trim(param.substr(0, eq)));
         sig.defaults.push_back(eq == std::string_view::npos ? nullptr : default_object(trim(param.substr(eq + 1))));
     }
-    if (!keyword_only) sig.positional = sig.count();
+    if (!keyword_only) sig.positional = sig.all_by_position = sig.count();
     return sig;
 }
 

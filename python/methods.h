@@ -119,8 +119,9 @@ struct Converted<F, Skip, std::tuple<P...>> {
     }
 };
 
+// Inlined: every call reads it, and past the first call it is one test.
 template <class Owner, Text S>
-const Signature& signature_of() {
+[[gnu::always_inline]] inline const Signature& signature_of() {
     static const Signature sig = parse_signature(S.view(), type_object<Owner> ? type_name(type_object<Owner>) : "");
     return sig;
 }

@@ -20,6 +20,10 @@ struct BitboardSet {
     Bitboard silver_hdk;
     Bitboard golds_hdk;
 
+    // Whether a type belongs to any combined set: all but PAWN, LANCE and
+    // KNIGHT (and no piece), so a move of those alone leaves them as they are.
+    static constexpr bool in_combined(PieceType pt) { return pt >= SILVER; }
+
     void recompute_combined() {
         golds = by_type[GOLD] | by_type[PRO_PAWN] | by_type[PRO_LANCE] | by_type[PRO_KNIGHT] | by_type[PRO_SILVER];
         hdk = by_type[HORSE] | by_type[DRAGON] | by_type[KING];

@@ -23,37 +23,31 @@ inline constexpr std::array<std::string_view, 6> REPETITION_STATE_TEXT = {
 
 constexpr std::string_view repetition_state_text(RepetitionState r) { return REPETITION_STATE_TEXT[size_t(r)]; }
 
-// check_squares keeps one slot per distinct attack pattern; types that attack
-// alike share a slot, and slot 0 (KING and non-pieces) stays empty.
-inline constexpr std::array<uint8_t, PIECE_TYPE_NB> CHECK_SLOT = {0, 1, 2, 3, 4, 5, 6, 7, 0, 7, 7, 7, 7, 8, 9, 0};
-inline constexpr int CHECK_SLOT_NB = 10;
-
-// One record per ply since the position was loaded.
+// One record per ply since the position was loaded: what undo and the
+// repetition scan need, and the caches that make legality and check tests a
+// few bit operations. A long history keeps one record per ply, so the record
+// holds nothing that can be derived cheaply: undo restores the hand key along
+// with the hands, and whether a move checks directly is a table lookup and a
+// between-squares test against the opponent king.
 struct StateInfo {
+    // Caches of the position, recomputed by apply and restored by undo.
+    Bitboard checkers;
+    Bitboard blockers_for_king[COLOR_NB];
+
     // Carried over from the previous ply, then updated by apply.
     uint64_t board_key;
-    uint64_t hand_key;
     uint16_t continuous_check[COLOR_NB];
     uint16_t plies_from_root;
 
     // Set by apply for the new ply.
     Piece captured;
     PieceType moved_piece_type;
-    RepetitionState repetition_state;
     Hand stm_hand;
     Move32 last_move;
     uint32_t repetition_count;
-    int32_t repetition_distance;
-
-    // Caches of the position, recomputed by apply and restored by undo.
-    Bitboard checkers;
-    Bitboard blockers_for_king[COLOR_NB];
-    Bitboard pinners[COLOR_NB];
-    Bitboard check_square_slots[CHECK_SLOT_NB];
-
-    // Squares from which a piece of type pt of the side to move would check
-    // the opponent king.
-    Bitboard check_squares(PieceType pt) const { return check_square_slots[CHECK_SLOT[pt]]; }
+    RepetitionState repetition_state;
+    int8_t repetition_distance;
 };
+static_assert(sizeof(StateInfo) == 80, "a record per ply of history: keep it small");
 
 }  // namespace zelkor

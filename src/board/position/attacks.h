@@ -44,7 +44,7 @@ inline bool Position::gives_check(Move32 m) const {
     Square k = king_square_[~side_to_move_];
     if (k == SQ_NONE) return false;
     Square to = to_sq(m);
-    bool direct = state().check_squares(type_of(piece_after(m))).test(to);
+    bool direct = attacks_king_from(type_of(piece_after(m)), side_to_move_, to, k);
     if (is_drop(m)) return direct;
     Square from = from_sq(m);
     if (!state().blockers_for_king[~side_to_move_].test(from)) return direct;

@@ -6,12 +6,11 @@
 namespace zelkor {
 
 // Pieces of either color that alone stand between C's king and a slider of
-// the other color, and those sliders whose lone blocker is C's own piece.
-// Other snipers on the line are looked through.
+// the other color. Other snipers on the line are looked through.
 template <Color C>
 inline void Position::compute_slider_info(StateInfo& st) const {
     constexpr Color Them = ~C;
-    Bitboard blockers, pinners;
+    Bitboard blockers;
     Square k = king_square_[C];
     if (k != SQ_NONE) {
         Bitboard snipers = bb_.by_color[Them] & ((bb_.rook_dragon & ROOK_EMPTY_ATTACKS[k]) |
@@ -19,40 +18,46 @@ inline void Position::compute_slider_info(StateInfo& st) const {
                                                  (bb_.by_type[LANCE] & lance_empty_attacks(k, C)));
         Bitboard occ = bb_.occupied ^ snipers;
         while (snipers) {
-            Square s = snipers.pop_lsb();
-            Bitboard b = between_bb(s, k) & occ;
-            if (b && !b.more_than_one()) {
-                blockers |= b;
-                if (b & bb_.by_color[C]) pinners |= SQUARE_BBS[s];
-            }
+            Bitboard b = between_bb(snipers.pop_lsb(), k) & occ;
+            if (b && !b.more_than_one()) blockers |= b;
         }
     }
     st.blockers_for_king[C] = blockers;
-    st.pinners[C] = pinners;
 }
 
-// For the side to move S: the squares from which each kind of S's pieces
-// would attack the opponent king.
-template <Color S>
-inline void Position::compute_check_squares(StateInfo& st) const {
-    constexpr Color O = ~S;
-    Bitboard* cs = st.check_square_slots;
-    Square k = king_square_[O];
-    if (k == SQ_NONE) {
-        for (int i = 1; i < CHECK_SLOT_NB; ++i) cs[i] = Bitboard();
-        return;
+// After a move that changed the squares `changed`: C's blockers stay those of
+// the previous ply unless C's king moved or a changed square lies on one of
+// its lines (occupancy and snipers elsewhere do not matter to them).
+template <Color C>
+inline void Position::update_slider_info(StateInfo& st, const StateInfo& prev, Square king_before,
+                                         Bitboard changed) const {
+    Square k = king_square_[C];
+    if (k == king_before && k != SQ_NONE && !((ROOK_EMPTY_ATTACKS[k] | BISHOP_EMPTY_ATTACKS[k]) & changed))
+        st.blockers_for_king[C] = prev.blockers_for_king[C];
+    else
+        compute_slider_info<C>(st);
+}
+
+// Step pieces by reverse lookup from k; sliders along a line from k with
+// nothing between.
+[[gnu::always_inline]] inline bool Position::attacks_king_from(PieceType pt, Color c, Square s, Square k) const {
+    constexpr uint8_t DIAGONALS = DIR_RIGHT_UP | DIR_RIGHT_DOWN | DIR_LEFT_UP | DIR_LEFT_DOWN;
+    constexpr uint8_t ORTHOGONALS = DIR_RIGHT | DIR_UP | DIR_DOWN | DIR_LEFT;
+    Color o = ~c;
+    Direction d = direction_of(k, s);
+    auto open_line = [&](uint8_t directions) { return (d & directions) && !(between_bb(k, s) & bb_.occupied); };
+    switch (pt) {
+    case PAWN: return pawn_attacks(k, o).test(s);
+    case LANCE: return open_line(c == BLACK ? DIR_DOWN : DIR_UP);
+    case KNIGHT: return knight_attacks(k, o).test(s);
+    case SILVER: return silver_attacks(k, o).test(s);
+    case BISHOP: return open_line(DIAGONALS);
+    case ROOK: return open_line(ORTHOGONALS);
+    case GOLD: case PRO_PAWN: case PRO_LANCE: case PRO_KNIGHT: case PRO_SILVER: return gold_attacks(k, o).test(s);
+    case HORSE: return KING_ATTACKS[k].test(s) || open_line(DIAGONALS);
+    case DRAGON: return KING_ATTACKS[k].test(s) || open_line(ORTHOGONALS);
+    default: return false;
     }
-    Bitboard bishop = bishop_attacks(k, bb_.occupied);
-    Bitboard rook = rook_attacks(k, bb_.occupied);
-    cs[CHECK_SLOT[PAWN]] = pawn_attacks<O>(k);
-    cs[CHECK_SLOT[LANCE]] = rook & VERTICAL_RAYS[k][O];
-    cs[CHECK_SLOT[KNIGHT]] = knight_attacks<O>(k);
-    cs[CHECK_SLOT[SILVER]] = silver_attacks<O>(k);
-    cs[CHECK_SLOT[BISHOP]] = bishop;
-    cs[CHECK_SLOT[ROOK]] = rook;
-    cs[CHECK_SLOT[GOLD]] = gold_attacks<O>(k);
-    cs[CHECK_SLOT[HORSE]] = bishop | KING_ATTACKS[k];
-    cs[CHECK_SLOT[DRAGON]] = rook | KING_ATTACKS[k];
 }
 
 }  // namespace zelkor

@@ -16,7 +16,7 @@ bool Position::pos_is_ok() const {
     auto [bk, hk] = compute_keys();
     if (bk != board_key_ || hk != hand_key_ || key_ != (bk ^ hk)) return false;
     const StateInfo& st = state();
-    if (st.board_key != bk || st.hand_key != hk) return false;
+    if (st.board_key != bk) return false;
     if (loaded_outside_play_) return true;
     for (Color c : {BLACK, WHITE}) {
         Bitboard kings = pieces(c, KING);
@@ -25,10 +25,7 @@ bool Position::pos_is_ok() const {
     StateInfo fresh = st;
     compute_caches_for_state(fresh);
     for (Color c : {BLACK, WHITE})
-        if (fresh.blockers_for_king[c] != st.blockers_for_king[c] || fresh.pinners[c] != st.pinners[c])
-            return false;
-    for (int i = 0; i < CHECK_SLOT_NB; ++i)
-        if (fresh.check_square_slots[i] != st.check_square_slots[i]) return false;
+        if (fresh.blockers_for_king[c] != st.blockers_for_king[c]) return false;
     return fresh.checkers == st.checkers;
 }
 

@@ -40,7 +40,6 @@ std::optional<SfenError> Position::set_position_state(const PositionState& s) {
     key_ = bk ^ hk;
     StateInfo* root = states_.top();
     root->board_key = bk;
-    root->hand_key = hk;
     root->stm_hand = hands_[side_to_move_];
     Square their_king = king_square_[~side_to_move_];
     loaded_outside_play_ = pieces(BLACK, KING).count() > 1 || pieces(WHITE, KING).count() > 1 ||
@@ -77,7 +76,6 @@ void Position::compute_caches_for_state(StateInfo& st) const {
     compute_slider_info<WHITE>(st);
     Square k = king_square_[side_to_move_];
     st.checkers = k == SQ_NONE ? Bitboard() : attackers_to_color_fast_for(~side_to_move_, k, bb_.occupied);
-    side_to_move_ == BLACK ? compute_check_squares<BLACK>(st) : compute_check_squares<WHITE>(st);
 }
 
 std::pair<uint64_t, uint64_t> Position::compute_keys() const {

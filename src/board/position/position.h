@@ -88,8 +88,9 @@ public:
     Bitboard checkers() const { return state().checkers; }
     bool in_check() const { return !state().checkers.is_empty(); }
     Bitboard blockers_for_king(Color c) const { return state().blockers_for_king[c]; }
-    Bitboard pinners(Color c) const { return state().pinners[c]; }
-    Bitboard check_squares(PieceType pt) const { return state().check_squares(pt); }
+    // Whether a piece of type pt and color c on s would attack the square k
+    // (a king's) under the current occupancy.
+    bool attacks_king_from(PieceType pt, Color c, Square s, Square k) const;
     Move32 last_move() const { return state().last_move; }
     // The verdict as Python reports it: WIN, LOSE, DRAW only from the fourth
     // occurrence, SUPERIOR and INFERIOR at once.
@@ -148,11 +149,30 @@ public:
     }
     // Undoes m, the move that led to the current position, made by Us.
     template <Color Us> void undo_move32_unchecked(Move32 m);
+    void undo_move32_unchecked_for(Move32 m) {
+        // The side that made m is the one not to move now.
+        side_to_move_ == WHITE ? undo_move32_unchecked<BLACK>(m) : undo_move32_unchecked<WHITE>(m);
+    }
+    // The same, refused at the root.
     std::optional<MoveError> undo_move32(Move32 m);
 
     // Completes a 16-bit move from the board: specials map to themselves,
     // anything undecodable to 0. The hand is not consulted.
-    Move32 move32_from_move(Move m) const;
+    Move32 move32_from_move(Move m) const {
+        if (is_special(m)) return Move32(m);
+        Square to = to_sq(m);
+        if (to >= SQUARE_NB) return Move32(0);
+        if (is_drop(m)) {
+            PieceType pt = drop_type(m);
+            return is_hand_piece(pt) ? make_drop32(side_to_move_, pt, to) : Move32(0);
+        }
+        Square from = from_sq(m);
+        if (from >= SQUARE_NB) return Move32(0);
+        Piece pc = board_[from];
+        if (pc == NO_PIECE || color_of(pc) != side_to_move_) return Move32(0);
+        if (!is_promotion(m)) return make_move32(from, to, pc);
+        return is_promotable(type_of(pc)) ? make_promotion32(from, to, pc) : Move32(0);
+    }
     // The same for a move taken from a generated list of this position.
     Move32 move32_from_generated(Move m) const {
         if (is_drop(m)) return Move32(m | (make_piece(side_to_move_, drop_type(m)) << 16));
@@ -169,7 +189,8 @@ private:
     void rebuild_bitboards();
     void compute_caches_for_state(StateInfo& st) const;
     template <Color C> void compute_slider_info(StateInfo& st) const;
-    template <Color Us> void compute_check_squares(StateInfo& st) const;
+    template <Color C>
+    void update_slider_info(StateInfo& st, const StateInfo& prev, Square king_before, Bitboard changed) const;
     template <Color Us> void update_repetition(StateInfo& st) const;
     template <Color Us> bool legal_drop_for(Square t) const;
     template <Color Us> bool is_legal_move_for(uint32_t m, bool check_piece) const;

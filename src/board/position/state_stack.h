@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include "board/state_info.h"
@@ -9,16 +11,22 @@ namespace zelkor {
 
 // The StateInfo records of a position, one per ply since the last load, the
 // root first, with a pointer to the current one. Slots above the top keep
-// stale records until a push reuses them. A copy owns its own records and
+// stale records until a push reuses them. The room grows geometrically from
+// a few records, so a fresh position stays small and a long game reallocates
+// only a handful of times. A copy owns its own records (up to its top) and
 // points into them; a moved-from stack holds one fresh root.
 class StateStack {
 public:
     StateStack() {
-        states_.reserve(32);
+        states_.reserve(INITIAL_ROOM);
         states_.resize(1);
         st_ = states_.data();
     }
-    StateStack(const StateStack& o) : top_(o.top_), states_(o.states_) { st_ = states_.data() + top_; }
+    StateStack(const StateStack& o) : top_(o.top_) {
+        states_.reserve(std::max(INITIAL_ROOM, o.top_ + 1));
+        states_.assign(o.states_.begin(), o.states_.begin() + ptrdiff_t(o.top_ + 1));
+        st_ = states_.data() + top_;
+    }
     StateStack(StateStack&& o) noexcept : top_(o.top_), states_(std::move(o.states_)) {
         st_ = states_.data() + top_;
         o.reset();
@@ -42,10 +50,7 @@ public:
 
     // The record of the next ply, made current; its contents are stale.
     StateInfo* push() {
-        if (top_ + 1 == states_.size()) {
-            states_.emplace_back();
-            st_ = states_.data() + top_;
-        }
+        if (st_ + 1 == std::to_address(states_.end())) grow();
         ++top_;
         return ++st_;
     }
@@ -76,6 +81,13 @@ public:
     }
 
 private:
+    static constexpr size_t INITIAL_ROOM = 4;
+
+    [[gnu::noinline]] void grow() {
+        states_.emplace_back();
+        st_ = states_.data() + top_;
+    }
+
     size_t top_ = 0;
     StateInfo* st_ = nullptr;
     std::vector<StateInfo> states_;

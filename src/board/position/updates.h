@@ -46,21 +46,23 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
     const StateInfo* prev = st - 1;
 
     Square to = to_sq(m);
+    Square from = from_sq(m);
+    bool drop = is_drop(m);
+    const Square kings_before[COLOR_NB] = {king_square_[BLACK], king_square_[WHITE]};
+    Piece pc = drop ? make_piece(Us, drop_type(m)) : board_[from];
+    PieceType moved = type_of(pc);
+    Piece placed = !drop && is_promotion(m) ? promote(pc) : pc;
+    // A direct check is seen from the occupancy before the move.
+    bool direct_check = gives_check && king_square_[Them] != SQ_NONE &&
+                        attacks_king_from(type_of(placed), Us, to, king_square_[Them]);
     uint64_t bk = board_key_ ^ ZOBRIST.side_key, hk = hand_key_;
     Piece captured = NO_PIECE;
-    PieceType moved;
-    Piece placed;
-    if (is_drop(m)) {
-        moved = drop_type(m);
-        placed = make_piece(Us, moved);
+    if (drop) {
         put_piece(placed, to);
         hands_[Us].sub(moved);
         bk ^= psq_key(placed, to);
         hk -= hand_piece_key(Us, moved);
     } else {
-        Square from = from_sq(m);
-        Piece pc = board_[from];
-        moved = type_of(pc);
         captured = board_[to];
         if (captured != NO_PIECE) {
             bb_.toggle(Them, type_of(captured), to);
@@ -73,7 +75,6 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
             }
             bk ^= psq_key(captured, to);
         }
-        placed = is_promotion(m) ? promote(pc) : pc;
         bb_.toggle(Us, moved, from);
         bb_.toggle(Us, type_of(placed), to);
         board_[from] = NO_PIECE;
@@ -81,7 +82,8 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
         bk ^= psq_key(pc, from) ^ psq_key(placed, to);
         if (moved == KING) king_square_[Us] = to;
     }
-    bb_.recompute_combined();
+    if (BitboardSet::in_combined(type_of(placed)) || BitboardSet::in_combined(type_of(captured)))
+        bb_.recompute_combined();
     side_to_move_ = Them;
     ++game_ply_;
     board_key_ = bk;
@@ -89,7 +91,6 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
     key_ = bk ^ hk;
 
     st->board_key = bk;
-    st->hand_key = hk;
     st->continuous_check[Us] = gives_check ? uint16_t(prev->continuous_check[Us] + 2) : 0;
     st->continuous_check[Them] = prev->continuous_check[Them];
     st->plies_from_root = uint16_t(prev->plies_from_root + 1);
@@ -99,18 +100,18 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
     st->last_move = m;
     update_repetition<Us>(*st);
 
-    compute_slider_info<BLACK>(*st);
-    compute_slider_info<WHITE>(*st);
-    compute_check_squares<Them>(*st);
+    Bitboard changed = drop ? SQUARE_BBS[to] : SQUARE_BBS[to] | SQUARE_BBS[from];
+    update_slider_info<BLACK>(*st, *prev, kings_before[BLACK], changed);
+    update_slider_info<WHITE>(*st, *prev, kings_before[WHITE], changed);
 
-    // Checkers come from the previous ply's caches: the moved piece checks
-    // directly, and leaving a line of the opponent king uncovers a slider.
+    // Checkers come without an attack scan: the moved piece checks directly,
+    // and leaving a line of the opponent king (a blocker in the previous
+    // ply's cache) uncovers a slider.
     Bitboard checkers;
     if (gives_check) {
-        if (prev->check_squares(type_of(placed)).test(to)) checkers = SQUARE_BBS[to];
+        if (direct_check) checkers = SQUARE_BBS[to];
         Square k = king_square_[Them];
-        if (!is_drop(m) && k != SQ_NONE) {
-            Square from = from_sq(m);
+        if (!drop && k != SQ_NONE) {
             Direction d = direction_of(k, from);
             if (d != DIR_NONE && prev->blockers_for_king[Them].test(from) && d != direction_of(k, to)) {
                 int step = DIRECTION_STEP[__builtin_ctz(d)];
@@ -135,21 +136,23 @@ inline void Position::undo_move32_unchecked(Move32 m) {
     Piece captured = states_.top()->captured;
     states_.pop();
     board_key_ = states_.top()->board_key;
-    hand_key_ = states_.top()->hand_key;
-    key_ = board_key_ ^ hand_key_;
     side_to_move_ = Us;
     --game_ply_;
 
     Square to = to_sq(m);
+    bool combined_changed;
     if (is_drop(m)) {
         PieceType pt = drop_type(m);
+        combined_changed = BitboardSet::in_combined(pt);
         bb_.toggle(Us, pt, to);
         board_[to] = NO_PIECE;
         hands_[Us].add(pt);
+        hand_key_ += hand_piece_key(Us, pt);
     } else {
         Square from = from_sq(m);
         Piece placed = board_[to];
         Piece pc = is_promotion(m) ? Piece(placed - PROMOTION_BIT) : placed;
+        combined_changed = BitboardSet::in_combined(type_of(placed)) || BitboardSet::in_combined(type_of(captured));
         bb_.toggle(Us, type_of(placed), to);
         bb_.toggle(Us, type_of(pc), from);
         board_[from] = pc;
@@ -158,11 +161,16 @@ inline void Position::undo_move32_unchecked(Move32 m) {
         if (captured != NO_PIECE) {
             bb_.toggle(Them, type_of(captured), to);
             PieceType ht = demote(type_of(captured));
-            if (is_hand_piece(ht)) hands_[Us].sub(ht);
-            else if (ht == KING) king_square_[Them] = to;
+            if (is_hand_piece(ht)) {
+                hands_[Us].sub(ht);
+                hand_key_ -= hand_piece_key(Us, ht);
+            } else if (ht == KING) {
+                king_square_[Them] = to;
+            }
         }
     }
-    bb_.recompute_combined();
+    key_ = board_key_ ^ hand_key_;
+    if (combined_changed) bb_.recompute_combined();
     assert(pos_is_ok());
 }
 
