@@ -110,7 +110,10 @@ std::optional<GameRecord> GameRecord::from_main_line(std::string init_position_s
     record.reserve_nodes(1 + moves.size() + (terminal ? 1 : 0));
     record.entries_.emplace_back();
     record.extend_main_line(std::move(moves));
-    if (terminal) record.append_terminal(record.node_count() - 1, std::move(*terminal));
+    if (terminal) {
+        NodeId leaf = NodeId(record.node_count() - 1);
+        record.link_front(leaf, record.append_terminal(leaf, std::move(*terminal)));
+    }
     return record;
 }
 
@@ -159,7 +162,6 @@ NodeId GameRecord::append_terminal(NodeId parent, SpecialMoveRecord terminal) {
     GameRecordEntry& e = entries_.emplace_back();
     e.parent = parent;
     e.payload = std::move(payload);
-    link_front(parent, id);
     return id;
 }
 
@@ -216,7 +218,15 @@ NodeId GameRecord::set_main_terminal(SpecialMoveRecord terminal) {
         **held = std::move(terminal);
         return leaf;
     }
-    return append_terminal(leaf, std::move(terminal));
+    NodeId id = append_terminal(leaf, std::move(terminal));
+    link_front(leaf, id);
+    return id;
+}
+
+NodeId GameRecord::add_variation_terminal(NodeId parent, SpecialMoveRecord terminal) {
+    NodeId id = append_terminal(parent, std::move(terminal));
+    link_back(parent, id);
+    return id;
 }
 
 GameResultInfo game_result_info_from_record(const GameRecord& record) {

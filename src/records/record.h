@@ -257,6 +257,9 @@ public:
     NodeIds add_variation_line(NodeId parent, std::vector<MoveRecord> moves);
     // Chains moves below the main leaf, whatever that leaf holds.
     NodeIds extend_main_line(std::vector<MoveRecord> moves);
+    // Adds a terminal as the last child of parent: the end of a variation,
+    // or an alternative ending.
+    NodeId add_variation_terminal(NodeId parent, SpecialMoveRecord terminal);
     // Replaces the terminal of a terminal main leaf in place (its id stays),
     // or hangs a new terminal below the main leaf; returns the terminal's id.
     NodeId set_main_terminal(SpecialMoveRecord terminal);
@@ -269,7 +272,7 @@ private:
     void reserve_nodes(size_t n);
     // Adds a node without linking it into its parent's children.
     NodeId append(NodeId parent, MoveRecord move);
-    // Adds a terminal as the first child of parent.
+    // Adds a terminal without linking it into its parent's children.
     NodeId append_terminal(NodeId parent, SpecialMoveRecord terminal);
     void link_front(NodeId parent, NodeId child);
     void link_back(NodeId parent, NodeId child);
