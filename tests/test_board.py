@@ -618,10 +618,12 @@ RELEASE_SCRIPT = textwrap.dedent("""
 
 
 def run_release(mode):
-    # Run beside the imported package: "-c" puts the working directory first
-    # on the path, where a source checkout has no built module.
+    # Run beside the imported package, so that "-c" (which puts the working
+    # directory first on the path) finds the same zelkor. The position left
+    # behind is what this test expects, so a leak checker must not fail it.
     root = os.path.dirname(os.path.dirname(zelkor.__file__))
-    env = dict(os.environ, PYTHONPATH=root)
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    env = dict(os.environ, PYTHONPATH=root, ASAN_OPTIONS=asan)
     return subprocess.run([sys.executable, "-c", RELEASE_SCRIPT, mode], capture_output=True, text=True,
                           timeout=60, env=env, cwd=root)
 

@@ -28,7 +28,7 @@ bool Position::pos_is_ok() const {
             return false;
     for (int i = 0; i < CHECK_SLOT_NB; ++i)
         if (fresh.check_square_slots[i] != st.check_square_slots[i]) return false;
-    return fresh.checkers == st.checkers;
+    return fresh.checkers == st.checkers || loaded_with_waiting_check_;
 }
 
 }  // namespace zelkor

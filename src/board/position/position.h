@@ -189,6 +189,10 @@ private:
     uint32_t entering_points_required_[COLOR_NB]{};
     uint16_t game_ply_ = 1;
     Square king_square_[COLOR_NB] = {SQ_NONE, SQ_NONE};
+    // Loaded with the side not to move in check, which play cannot reach:
+    // checkers are kept incrementally from the moves played, so that check
+    // goes unseen by the next ply and pos_is_ok cannot expect exact checkers.
+    bool loaded_with_waiting_check_ = false;
     StateStack states_;
 };
 

@@ -1,0 +1,312 @@
+"""Every entry point, called thousands of times on its success and its error
+paths, gives back all it takes: Python objects and the core's own memory.
+
+A child interpreter runs the calls with every allocation going through malloc
+(PYTHONMALLOC=malloc), so the heap in use that malloc reports counts Python
+objects and C++ allocations alike, to the byte; resident memory would only
+move in whole pages. A new class or function gets its rows here: each row's
+id starts with the name of what it calls."""
+
+import copy
+import ctypes
+import gc
+import json
+import os
+import subprocess
+import sys
+
+import pytest
+
+import zelkor
+from zelkor import (AperyMove, AperyMove32, Bitboard, Board, Color, GameResult, Hand, Move, Move32, MoveType, Piece,
+                    PieceType, PositionState, RepetitionState, Square)
+
+np = pytest.importorskip("numpy")
+
+# Both bishops in hand after 7g7f 3c3d 8h2b+ 3a2b: black to move.
+EXCHANGE = "lnsgkg1nl/1r5s1/pppppp1pp/6p2/9/2P6/PP1PPPPPP/7R1/LNSGKGSNL b Bb 5"
+INVALID = "k8/9/9/9/9/9/9/P8/P7K b 19P 1"
+BOARD = Board(EXCHANGE)  # queried only
+PLAY = Board()  # each row that plays on it takes its moves back
+LOAD = Board()  # rows that load a whole position
+INVALID_STATE = PositionState.from_sfen(INVALID)
+STATE = BOARD.to_position_state()
+HCP = BOARD.to_hcp()
+PSFEN = BOARD.to_packed_sfen()
+HCP_ROWS = np.frombuffer(HCP * 2, np.uint8).reshape(2, 32)
+HCPE = np.zeros(2, zelkor.numpy.HuffmanCodedPosAndEval)
+PSV = np.zeros(2, zelkor.numpy.PackedSfenValue)
+M = Move.from_usi("2g2f")  # legal both from the start and in EXCHANGE
+M32 = Board().move32_from_move(M)
+SQ = Square.from_usi("5e")
+BB = Bitboard.from_parts(0x1234, 0x567)
+HAND = Hand()
+HAND.add(PieceType.PAWN, 3)
+ISSUE = Board(INVALID).validate_all().issues[0]
+
+
+def fails(error, fn, *args, **kwargs):
+    """A call that must raise `error`; one that stops failing breaks the run."""
+    def call():
+        try:
+            fn(*args, **kwargs)
+        except error:
+            return
+        raise AssertionError(f"{fn.__qualname__}{args} raised no {error.__name__}")
+    return call
+
+
+def played(*moves):
+    def call():
+        for m in moves:
+            PLAY.push_usi(m)
+        for _ in moves:
+            PLAY.pop()
+    return call
+
+
+def applied(apply, move, undo):
+    def call():
+        apply(move)
+        PLAY.undo_move32(undo)
+    return call
+
+
+CALLS = {
+    # Board: construction and loading
+    "Board": lambda: Board(),
+    "Board sfen": lambda: Board(EXCHANGE),
+    "Board refused": fails(ValueError, Board, "9/9/9 b - 1"),
+    "Board.copy": lambda: (BOARD.copy(), copy.copy(BOARD)),
+    "Board text": lambda: (str(BOARD), repr(BOARD)),
+    "Board.reset": lambda: LOAD.reset(),
+    "Board.set_sfen": lambda: LOAD.set_sfen(EXCHANGE),
+    "Board.set_sfen refused": fails(ValueError, LOAD.set_sfen, "lnsgkgsnl b - 1"),
+    "Board.set_usi_position": lambda: LOAD.set_usi_position("position startpos moves 7g7f 3c3d"),
+    "Board.set_usi_position refused": fails(ValueError, LOAD.set_usi_position, "position startpos moves 7g7e"),
+    "Board.set_position_state": lambda: LOAD.set_position_state(STATE),
+    "Board.set_position_state refused": fails(TypeError, LOAD.set_position_state, EXCHANGE),
+    "Board.to_position_state": lambda: BOARD.to_position_state(),
+    "Board.to_sfen": lambda: BOARD.to_sfen(),
+    # Board: codecs and training records
+    "Board.set_hcp bytes": lambda: LOAD.set_hcp(HCP),
+    "Board.set_hcp list": lambda: LOAD.set_hcp(list(HCP), game_ply=40),
+    "Board.set_hcp rows": lambda: LOAD.set_hcp(HCP_ROWS),
+    "Board.set_hcp refused": fails(ValueError, LOAD.set_hcp, bytes(32)),
+    "Board.set_hcp wrong values": fails(TypeError, LOAD.set_hcp, [300] * 32),
+    "Board.set_hcp wrong type": fails(TypeError, LOAD.set_hcp, 7),
+    "Board.set_packed_sfen": lambda: LOAD.set_packed_sfen(PSFEN),
+    "Board.set_packed_sfen refused": fails(ValueError, LOAD.set_packed_sfen, b"\xff" * 32),
+    "Board.to_hcp": lambda: BOARD.to_hcp(),
+    "Board.to_hcp list": lambda: BOARD.to_hcp(out=[0] * 32),
+    "Board.to_hcp record": lambda: BOARD.to_hcp(out=np.zeros(2, zelkor.numpy.HuffmanCodedPos)),
+    "Board.to_hcp refused": fails(TypeError, BOARD.to_hcp, out=bytearray(3)),
+    "Board.to_packed_sfen": lambda: BOARD.to_packed_sfen(out=bytearray(32)),
+    "Board.to_packed_sfen refused": fails(TypeError, BOARD.to_packed_sfen, out="x"),
+    "Board.to_hcpe record": lambda: BOARD.to_hcpe(M, 5, GameResult.BLACK_WIN, HCPE[1]),
+    "Board.to_hcpe slice": lambda: BOARD.to_hcpe("2g2f", 5, "draw", HCPE[1:2]),
+    "Board.to_hcpe dict": lambda: BOARD.to_hcpe(None, 0, 1, {"hcp": [0] * 32}),
+    "Board.to_hcpe bytes": lambda: BOARD.to_hcpe(game_result=GameResult.DRAW_BY_REPETITION),
+    "Board.to_hcpe no result": fails(ValueError, BOARD.to_hcpe),
+    "Board.to_hcpe refused": fails(TypeError, BOARD.to_hcpe, None, 0, 1, 7),
+    "Board.to_hcpe wrong result": fails(ValueError, BOARD.to_hcpe, game_result="nope"),
+    "Board.to_psv record": lambda: BOARD.to_psv(M32, 5, "black_win", 9, PSV[1]),
+    "Board.to_psv bytes": lambda: BOARD.to_psv(),
+    "Board.to_psv wrong move": fails(ValueError, BOARD.to_psv, mv="x"),
+    # Board: moves
+    "Board.push_usi": played("2g2f", "8c8d"),
+    "Board.push_usi refused": fails(ValueError, PLAY.push_usi, "7g7e"),
+    "Board.push_move": lambda: (PLAY.push_move(M), PLAY.pop()),
+    "Board.push_move32": lambda: (PLAY.push_move32(M32), PLAY.pop()),
+    "Board.push_move32 refused": fails(ValueError, PLAY.push_move32, Move32(1)),
+    "Board.apply_usi": applied(PLAY.apply_usi, "2g2f", M32),
+    "Board.apply_move": applied(PLAY.apply_move, M, M32),
+    "Board.apply_move32": applied(PLAY.apply_move32, M32, M32),
+    "Board.apply_csa": applied(PLAY.apply_csa, "+2726FU", M32),
+    "Board.apply_csa refused": fails(ValueError, PLAY.apply_csa, "+2725FU"),
+    "Board.undo_move": lambda: (PLAY.apply_move(M), PLAY.undo_move(M)),
+    "Board.undo_move refused": fails(ValueError, PLAY.undo_move, Move.from_usi("7g7f")),
+    "Board.undo_move32 refused": fails(ValueError, PLAY.undo_move32, M32),
+    "Board.pop": lambda: PLAY.pop(),
+    "Board.legal_moves": lambda: (BOARD.legal_moves(), BOARD.legal_moves_full()),
+    "Board.pseudo_legal_moves": lambda: (BOARD.pseudo_legal_moves(), BOARD.pseudo_legal_moves_full()),
+    "Board.is_legal_move": lambda: (BOARD.is_legal_move(M), BOARD.is_legal_move32(M32)),
+    "Board.is_legal_move refused": fails(TypeError, BOARD.is_legal_move, 1.5),
+    "Board.move32_from_move": lambda: (BOARD.move32_from_move(M), BOARD.move_from_csa("+2726FU")),
+    "Board.move_from_csa refused": fails(ValueError, BOARD.move_from_csa, "+27"),
+    "Board.apery_move32_from_move": lambda: (BOARD.apery_move32_from_move(M), BOARD.apery_move32_from_move32(M32)),
+    "Board.last_move": lambda: (PLAY.push_usi("2g2f"), PLAY.last_move(), PLAY.pop()),
+    # Board: queries
+    "Board attacks": lambda: (
+        BOARD.attackers_to(SQ, BB), BOARD.attackers_to_color(Color.BLACK, SQ, BB),
+        BOARD.attackers_to_color_current(Color.WHITE, SQ), BOARD.attacks_by(Color.BLACK, PieceType.ROOK),
+        BOARD.is_attacked_by(SQ, Color.WHITE), BOARD.is_in_check(), BOARD.is_mated()),
+    "Board pieces": lambda: (
+        BOARD.pieces(), BOARD.pieces_by_color(Color.WHITE), BOARD.pieces_by_type(PieceType.PAWN),
+        BOARD.pieces_for(PieceType.GOLD, Color.BLACK), BOARD.golds(), BOARD.bishop_horse(), BOARD.rook_dragon(),
+        BOARD.empties(), BOARD.piece_on(SQ), BOARD.is_square_empty(SQ), BOARD.king_square(Color.BLACK),
+        BOARD.hand(Color.BLACK)),
+    "Board state": lambda: (
+        BOARD.turn, BOARD.game_ply, BOARD.zobrist_hash(), BOARD.is_repetition(), BOARD.repetition_state(),
+        BOARD.can_declare_win(), BOARD.entering_king_rule, BOARD.is_valid(), BOARD.validate_all()),
+    "Board pieces refused": fails(TypeError, BOARD.piece_on, 81),
+    "Board.set_entering_king_rule": lambda: LOAD.set_entering_king_rule(2),
+    "Board.set_entering_king_rule refused": fails(ValueError, LOAD.set_entering_king_rule, 9),
+    "Board.validate refused": fails(ValueError, Board(INVALID).validate),
+    "Board.to_svg": lambda: BOARD.to_svg(M, 1.5)._repr_svg_(),
+    "Board.to_svg refused": fails(TypeError, BOARD.to_svg, scale="big"),
+    # Positions without a board
+    "PositionState": lambda: PositionState(EXCHANGE),
+    "PositionState refused": fails(ValueError, PositionState, "x"),
+    "PositionState.from_sfen": lambda: PositionState.from_sfen(EXCHANGE),
+    "PositionState members": lambda: (
+        STATE.copy(), STATE.to_sfen(), STATE.to_sfen(include_ply=False), STATE.piece_on(SQ),
+        STATE.set_piece(SQ, STATE.piece_on(SQ)), STATE.hand(Color.WHITE), STATE.set_hand(Color.WHITE, STATE.hands[1]),
+        STATE.board, STATE.hands, STATE.ply, STATE.side_to_move, STATE.is_valid(), STATE.validate(), repr(STATE)),
+    "PositionState.validate refused": fails(ValueError, INVALID_STATE.validate),
+    "PositionState.set_piece refused": fails(TypeError, STATE.set_piece, SQ, 3),
+    "ValidationReport": lambda: (INVALID_STATE.validate_all().issues, INVALID_STATE.validate_all().is_valid()),
+    "ValidationIssue": lambda: (ISSUE.kind, ISSUE.message, ISSUE.color, ISSUE.file_usi, ISSUE.square,
+                                ISSUE.piece_type, ISSUE.count, repr(ISSUE)),
+    "Svg": lambda: (str(BOARD.to_svg()), repr(BOARD.to_svg())),
+    "parse_usi_position": lambda: zelkor.parse_usi_position("position sfen " + EXCHANGE + " moves B*5e"),
+    "parse_usi_position refused": fails(ValueError, zelkor.parse_usi_position, "position"),
+    "normalize_usi_position": lambda: zelkor.normalize_usi_position("startpos moves 7g7f"),
+    "normalize_usi_position refused": fails(ValueError, zelkor.normalize_usi_position, "position sfen x"),
+    # Values
+    "Color": lambda: (Color(1), Color.from_usi("w"), Color.BLACK.flip(), Color.BLACK.is_black(),
+                      Color.WHITE.is_white(), Color.BLACK.value, str(Color.BLACK), repr(Color.WHITE)),
+    "Color refused": fails(ValueError, Color.from_usi, "x"),
+    "PieceType": lambda: (PieceType(2), PieceType.from_usi("R"), PieceType.ROOK.promote(), PieceType.DRAGON.demote(),
+                          PieceType.PAWN.is_promotable(), PieceType.HORSE.is_promoted(), PieceType.GOLD.to_usi(),
+                          PieceType.KING.value, repr(PieceType.PAWN)),
+    "PieceType refused": fails(ValueError, PieceType.from_usi, "Q"),
+    "Piece": lambda: (Piece(5), Piece.from_usi("+p"), Piece.from_color_type(Color.WHITE, PieceType.ROOK),
+                      Piece(1).promote(), Piece(9).unpromoted_piece(), Piece(9).base_piece_type(),
+                      Piece(9).is_promoted(), Piece(17).color, Piece(17).piece_type, Piece(17).value, repr(Piece(1))),
+    "Piece refused": fails(ValueError, Piece.from_usi, "x"),
+    "Square": lambda: (Square(40), Square.from_usi("1a"), Square.from_index(80), SQ.file, SQ.rank, SQ.value,
+                       SQ.to_usi(), SQ.flip_side(), SQ.mirror_file(), SQ.is_none(), SQ.is_valid(), repr(SQ)),
+    "Square refused": fails(ValueError, Square.from_usi, "0z"),
+    "Bitboard": lambda: (Bitboard(), Bitboard.from_square(SQ), BB.count(), BB.flip_side(), BB.mirror_file(),
+                         BB.is_empty(), BB.test(SQ), BB.parts, BB.packed, repr(BB)),
+    "Bitboard mutation": lambda: (BB.set(SQ), BB.clear(SQ), Bitboard.from_parts(1, 0).pop_lsb()),
+    "Bitboard refused": fails(OverflowError, Bitboard.from_parts, -1, 0),
+    "Hand": lambda: (Hand(), HAND.count(PieceType.PAWN), HAND.is_empty(), HAND.value, repr(HAND),
+                     HAND.add(PieceType.GOLD, 1), HAND.sub(PieceType.GOLD, 1)),
+    "Hand refused": fails(ValueError, HAND.add, PieceType.KING, 1),
+    "MoveType": lambda: (M.move_type, M.move_type.is_normal(), M.move_type.is_drop(), M.move_type.is_promotion(),
+                         MoveType.DROP, repr(MoveType.PROMOTION)),
+    "RepetitionState": lambda: (RepetitionState.WIN.to_usi(), repr(RepetitionState.DRAW)),
+    "Move": lambda: (Move(7739), Move.from_usi("P*5e"), M.to_usi(), M.to_apery(), M.from_sq, M.to_sq,
+                     M.dropped_piece_type, M.is_drop(), M.is_normal(), M.is_promotion(), M.value, repr(M)),
+    "Move refused": fails(ValueError, Move.from_usi, "7g7"),
+    "Move32": lambda: (Move32(M32.value), Move32.from_usi("8h2b+"), M32.to_usi(), M32.to_csa(), M32.to_move(),
+                       M32.to_apery(BOARD), M32.piece_after_move, M32.from_sq, M32.to_sq, M32.dropped_piece_type,
+                       M32.move_type, M32.is_drop(), M32.is_normal(), M32.is_promotion(), repr(M32)),
+    "Move32 refused": fails(ValueError, Move32.from_usi, "x"),
+    "AperyMove": lambda: (AperyMove(M.to_apery().value), AperyMove.from_usi("7g7f").to_move(),
+                          M.to_apery().to_usi(), M.to_apery().from_sq, M.to_apery().is_drop(), repr(M.to_apery())),
+    "AperyMove refused": fails(ValueError, AperyMove.from_usi, "x"),
+    "AperyMove32": lambda: (AperyMove32(7739 | 1 << 16).to_move32(BOARD), AperyMove32(7739).to_move(),
+                            AperyMove32(7739).to_apery_move(), AperyMove32(7739).to_usi(),
+                            AperyMove32(7739).is_capture(), AperyMove32(7739).piece_type_before,
+                            AperyMove32(7739).captured_piece_type, repr(AperyMove32(7739))),
+    "AperyMove32 refused": fails(OverflowError, AperyMove32, -1),
+    "to_move": lambda: (zelkor.to_move(M32), zelkor.to_move(7739)),
+    "to_move refused": fails(TypeError, zelkor.to_move, "7g7f"),
+    "GameResult": lambda: (GameResult(1), GameResult.from_str("black_win"), GameResult.DRAW_BY_REPETITION.name,
+                           GameResult.BLACK_WIN.is_win(), GameResult.WHITE_WIN.is_white_win(),
+                           GameResult.BLACK_WIN.is_black_win(), GameResult.DRAW_BY_IMPASSE.is_draw(),
+                           GameResult.BLACK_WIN_BY_DECLARATION.is_win_by_declaration(), repr(GameResult.PAUSED)),
+    "GameResult refused": fails(ValueError, GameResult.from_str, "nope"),
+    # Labels
+    "move_label": lambda: (zelkor.move_label("7g7f", Color.BLACK), zelkor.move_label(M32, Color.WHITE)),
+    "move_label refused": fails(ValueError, zelkor.move_label, 129, Color.BLACK),
+    "compact_move_label": lambda: zelkor.compact_move_label(M, Color.WHITE),
+    "compact_move_label refused": fails(ValueError, zelkor.compact_move_label, "7g", Color.BLACK),
+    "move_label_to_compact": lambda: zelkor.move_label_to_compact(100),
+    "move_label_to_compact refused": fails(ValueError, zelkor.move_label_to_compact, 5000),
+    "compact_move_label_to_move_label": lambda: zelkor.compact_move_label_to_move_label(100),
+    "compact_move_label_to_move_label refused": fails(ValueError, zelkor.compact_move_label_to_move_label, 5000),
+    "is_structurally_valid_move_label": lambda: zelkor.is_structurally_valid_move_label(100),
+    "dtype": lambda: (zelkor.numpy.HuffmanCodedPos, zelkor.numpy.HuffmanCodedPosAndEval, zelkor.numpy.PackedSfen,
+                      zelkor.numpy.PackedSfenValue),
+    "dtype refused": fails(AttributeError, getattr, zelkor.numpy, "Nothing"),
+}
+
+WARM_UP = 200
+ROUNDS = 3
+REPEATS = 2000
+# Caches inside numpy and the interpreter settle by a few KiB either way, now
+# and then in one round only; a leak grows the heap in every round, and one
+# 32-byte block kept per call shows as 64 kB.
+BOUND = 8 * 1024
+
+
+class Mallinfo2(ctypes.Structure):
+    _fields_ = [(name, ctypes.c_size_t) for name in (
+        "arena", "ordblks", "smblks", "hblks", "hblkhd", "usmblks", "fsmblks", "uordblks", "fordblks", "keepcost")]
+
+
+# glibc's account of its heap; None where the C library keeps none.
+MALLINFO2 = getattr(ctypes.CDLL(None), "mallinfo2", None)
+if MALLINFO2:
+    MALLINFO2.restype = Mallinfo2
+
+
+def heap_in_use():
+    """Bytes that malloc has handed out and not yet taken back."""
+    info = MALLINFO2()
+    return info.uordblks + info.hblkhd
+
+
+def growth_per_row():
+    """The least the heap grew by in any round of each row's calls."""
+    # What exists by now stays: the collections between rounds need not walk it.
+    gc.freeze()
+    grown = {}
+    for name, call in CALLS.items():
+        for _ in range(WARM_UP):
+            call()
+        rounds = []
+        for _ in range(ROUNDS):
+            gc.collect()
+            before = heap_in_use()
+            for _ in range(REPEATS):
+                call()
+            gc.collect()
+            rounds.append(heap_in_use() - before)
+        grown[name] = min(rounds)
+    return grown
+
+
+@pytest.fixture(scope="module")
+def growth():
+    if "libasan" in os.environ.get("LD_PRELOAD", ""):
+        pytest.skip("LeakSanitizer checks the sanitized build; its quarantine holds on to freed memory")
+    if not MALLINFO2:
+        pytest.skip("the C library does not report its heap (mallinfo2)")
+    root = os.path.dirname(os.path.dirname(zelkor.__file__))
+    # Freed blocks go straight back to the heap rather than into a per-thread
+    # cache whose fill would blur the count.
+    env = dict(os.environ, PYTHONMALLOC="malloc", GLIBC_TUNABLES="glibc.malloc.tcache_count=0",
+               PYTHONPATH=os.pathsep.join(filter(None, [root, os.environ.get("PYTHONPATH")])))
+    done = subprocess.run([sys.executable, __file__], capture_output=True, text=True, env=env, timeout=600)
+    assert done.returncode == 0, done.stderr[-3000:]
+    return json.loads(done.stdout)
+
+
+@pytest.mark.parametrize("name", list(CALLS))
+def test_repeated_calls_keep_no_memory(growth, name):
+    assert growth[name] < BOUND, f"{name}: the heap grew by at least {growth[name]} bytes every {REPEATS} calls"
+
+
+def test_every_class_and_function_has_rows():
+    callables = {name for name in zelkor.__all__ if callable(getattr(zelkor, name))} | {"dtype"}
+    covered = {name.split()[0].split(".")[0] for name in CALLS}
+    assert callables <= covered, f"no leak rows for {sorted(callables - covered)}"
+
+
+if __name__ == "__main__":
+    print(json.dumps(growth_per_row()))
