@@ -15,8 +15,8 @@ namespace zelkor {
 
 namespace {
 
-// The replay position is rebuilt from its own SFEN this often, so that its
-// history stays short on long games.
+// The replay position is reloaded from its own state this often, so that
+// its history stays short on long games.
 constexpr size_t RELOAD_INTERVAL = 200;
 
 // Engine evaluations ride in comments: "'**評価値=120" (KIF style) and the
@@ -51,8 +51,17 @@ public:
         uint32_t line_no = 0;
         std::string_view line;
         // Lines end at LF, CR LF or a lone CR, as a file read as text has
-        // them; so no value read can hold a line break.
-        while (section_ != Section::DONE && next_line(rest, line)) {
+        // them; so no value read can hold a line break. Text without a CR
+        // (all text read from files) takes the quicker split at LF.
+        const bool any_cr = text_.find('\r') != std::string_view::npos;
+        while (section_ != Section::DONE && !rest.empty()) {
+            if (any_cr) {
+                next_line(rest, line);
+            } else {
+                size_t end = rest.find('\n');
+                line = rest.substr(0, end);
+                rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+            }
             if (++line_no == 1 && line.starts_with("\xEF\xBB\xBF")) line.remove_prefix(3);
             if (auto e = read_line(line, line_no)) return e;
         }
@@ -237,7 +246,7 @@ private:
         moves_.emplace_back(move16(m));
         if (++since_reload_ == RELOAD_INTERVAL) {
             since_reload_ = 0;
-            (void)pos_.set_sfen(pos_.sfen());  // a position's own SFEN always loads
+            (void)pos_.set_position_state(pos_.position_state());  // a position's own state always loads
         }
         return std::nullopt;
     }

@@ -66,6 +66,13 @@ std::optional<uint64_t> parse_time_text(std::string_view text) {
 }
 
 std::optional<uint32_t> parse_csa_time_token(std::string_view text) {
+    // The common form first: "T" and a few digits.
+    if (text.size() >= 2 && text.size() <= 7 && text[0] == 'T') {
+        uint32_t seconds = 0;
+        size_t i = 1;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') seconds = seconds * 10 + uint32_t(text[i++] - '0');
+        if (i == text.size()) return seconds * 1000;
+    }
     text = trim_unicode_space(text);
     if (!text.starts_with('T')) return std::nullopt;
     if (text.starts_with("T=")) text.remove_prefix(2);

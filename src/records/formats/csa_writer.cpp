@@ -15,7 +15,11 @@ constexpr size_t RELOAD_INTERVAL = 200;
 // A header value stays on its line: a line break inside it would start a
 // statement of its own ("A\n%TORYO" would end the game).
 void append_value(std::string& out, std::string_view value) {
-    for (char c : value) out += c == '\n' || c == '\r' ? ' ' : c;
+    size_t at = out.size();
+    out += value;
+    if (value.find('\n') == std::string_view::npos && value.find('\r') == std::string_view::npos) return;
+    for (char* p = out.data() + at; p != out.data() + out.size(); ++p)
+        if (*p == '\n' || *p == '\r') *p = ' ';
 }
 
 void append_entry(std::string& out, std::string_view head, std::string_view value) {
