@@ -14,7 +14,7 @@
 #include "binding.h"
 #include "records/record.h"
 
-#define ZELKOR_GAME_RECORD_FORMATS(X) X(DICT)
+#define ZELKOR_GAME_RECORD_FORMATS(X) X(DICT) X(CSA) X(JKF)
 
 namespace zelkor::py {
 

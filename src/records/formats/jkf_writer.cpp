@@ -288,13 +288,22 @@ private:
     void append_terminal_rest(const SpecialMoveRecord& t, bool& first) {
         append_json_key(out_, "special", first);
         if (t.kind == SpecialMoveKind::UNKNOWN) append_json_string(out_, unicode_upper(t.unknown_name));
-        else append_json_string(out_, std::string_view(csa_terminal_marker(t, pos_.side_to_move())).substr(1));
+        else append_json_string(out_, std::string_view(special_marker(t)).substr(1));
         if (t.time_ms) {
             append_json_key(out_, "time", first);
             out_ += "{\"now\":";
             append_duration(out_, *t.time_ms);
             out_ += '}';
         }
+    }
+
+    // The specials are the CSA markers without their "%"; a special read
+    // from JKF keeps its own name when that still says the same.
+    std::string special_marker(const SpecialMoveRecord& t) const {
+        if (!t.raw || t.raw->starts_with('%')) return csa_terminal_marker(t, pos_.side_to_move());
+        SpecialMoveRecord as_csa = t;
+        as_csa.raw = "%" + *t.raw;
+        return csa_terminal_marker(as_csa, pos_.side_to_move());
     }
 
     // The "move" and "time" members of a move's entry, and the move applied.
