@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -176,6 +177,35 @@ struct AnyResult {
 template <>
 struct Arg<AnyResult> {
     static bool convert(PyObject* o, const char* name, AnyResult& out);
+};
+
+// A sequence of byte values: read in place when the object lends a flat
+// buffer of unsigned bytes (bytes, bytearray, memoryview, array('B'), a numpy
+// uint8 array), else item by item from a sequence of ints 0..255. A str is
+// text, not bytes, and is refused.
+class ByteInput {
+public:
+    ByteInput() = default;
+    ByteInput(const ByteInput&) = delete;
+    ByteInput& operator=(const ByteInput&) = delete;
+    ~ByteInput() {
+        if (held_) PyBuffer_Release(&view_);
+    }
+    bool read(PyObject* o, const char* name);
+    std::span<const uint8_t> bytes() const {
+        if (held_) return {static_cast<const uint8_t*>(view_.buf), size_t(view_.len)};
+        return copied_;
+    }
+
+private:
+    Py_buffer view_{};
+    bool held_ = false;
+    std::vector<uint8_t> copied_;
+};
+
+template <>
+struct Arg<ByteInput> {
+    static bool convert(PyObject* o, const char* name, ByteInput& out) { return out.read(o, name); }
 };
 
 // An object of T's class used in place for the length of the call, under a

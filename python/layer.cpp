@@ -221,6 +221,37 @@ bool Arg<double>::convert(PyObject* o, const char* name, double& out) {
     return true;
 }
 
+bool ByteInput::read(PyObject* o, const char* name) {
+    if (!PyUnicode_Check(o) && PyObject_CheckBuffer(o)) {
+        if (PyObject_GetBuffer(o, &view_, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) == 0) {
+            held_ = true;
+            const char* f = view_.format;
+            if (view_.ndim == 1 && view_.itemsize == 1 && (!f || std::strcmp(f, "B") == 0)) return true;
+            // Signed or wider items are values to convert one by one.
+            PyBuffer_Release(&view_);
+            held_ = false;
+        } else {
+            PyErr_Clear();
+        }
+    }
+    if (PyUnicode_Check(o) || !PySequence_Check(o)) {
+        PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be converted to 'Sequence'", name,
+                     type_name(Py_TYPE(o)));
+        return false;
+    }
+    Ref items(PySequence_Fast(o, ""));
+    if (!items) return false;
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
+    PyObject** item = PySequence_Fast_ITEMS(items.get());
+    copied_.resize(size_t(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        uint64_t v;
+        if (!convert_int(item[i], name, false, 8, v)) return false;
+        copied_[size_t(i)] = uint8_t(v);
+    }
+    return true;
+}
+
 bool convert_int(PyObject* o, const char* name, bool is_signed, int bits, uint64_t& out) {
     Ref index;
     if (!PyLong_Check(o)) {

@@ -30,10 +30,18 @@
     X(SpecialMoveRecord)       \
     X(GameRecordMetadata)      \
     X(GameRecord)              \
+    X(BookKey)                 \
+    X(BookMove)                \
+    X(BookEntry)               \
+    X(MemoryBook)              \
+    X(StaticBook)              \
+    X(BookBuilder)             \
     X(label_constants)         \
+    X(book_functions)          \
     X(parse_usi_position)      \
     X(normalize_usi_position)  \
     X(to_move)                 \
+    X(pack_functions)          \
     X(label_functions)         \
     X(dtype)                   \
     X(testing)

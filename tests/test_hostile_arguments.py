@@ -102,7 +102,20 @@ SAMPLES = {
         GameRecord(STARTPOS, [MoveRecord("7g7f", engine_info={"extras": {"a": 1}})],
                    GameRecordMetadata(event="e", attributes={"a": "b"}), SpecialMoveRecord("resign", 0)),
     ],
+    "BookKey": lambda: [zelkor.book_key_from_position(Board())],
+    "BookMove": lambda: [zelkor.BookMove(Move(7739), -5, 3)],
+    "BookEntry": lambda: [book_sample().get(zelkor.book_key_from_position(Board()))],
+    "MemoryBook": lambda: [zelkor.MemoryBook(), book_sample()],
+    "StaticBook": lambda: [zelkor.StaticBook.from_memory_book(zelkor.MemoryBook()),
+                           zelkor.StaticBook.from_memory_book(book_sample())],
 }
+
+
+def book_sample():
+    book = zelkor.MemoryBook()
+    for key in (zelkor.book_key_from_position(Board()), zelkor.book_key_after(Board(), Move(7739))):
+        book.insert_move(key, zelkor.BookMove(Move(7739), 1, 2))
+    return book
 
 
 def samples(cls):

@@ -11,6 +11,7 @@ import copy
 import ctypes
 import gc
 import json
+import operator
 import os
 import subprocess
 import sys
@@ -45,6 +46,10 @@ BB = Bitboard.from_parts(0x1234, 0x567)
 HAND = Hand()
 HAND.add(PieceType.PAWN, 3)
 ISSUE = Board(INVALID).validate_all().issues[0]
+BOOK_KEY = zelkor.book_key_from_position(BOARD)
+BOOK_MOVE = zelkor.BookMove(M, -5, 3)
+BOOK_FOLDER = tempfile.TemporaryDirectory()
+BOOK_FILE = os.path.join(BOOK_FOLDER.name, "book.bin")
 
 STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
 NOTE = "a note long enough to live on the heap: 角換わり"
@@ -56,12 +61,17 @@ LINE = [MoveRecord("7g7f", time_ms=1500, comment=NOTE, engine_info=INFO), MoveRe
 RECORD = GameRecord(STARTPOS, LINE, META, END)  # queried only
 EDITED = GameRecord(STARTPOS, LINE, META, END)  # each row that changes it leaves it as it was
 RECORD_DICT = RECORD.to_dict()
+EVALUATED = GameRecord(STARTPOS, [MoveRecord("7g7f", engine_info={"eval": 5}), MoveRecord("3c3d", engine_info=INFO)],
+                       terminal=SpecialMoveRecord("resign", "BLACK_WIN"))
+PACKED = EVALUATED.to_pack()
+SBINPACKED = EVALUATED.to_sbinpack()
 FILES = zelkor._zelkor._testing
 TEXT_FOLDER = tempfile.TemporaryDirectory()  # removed at exit
 TEXT_FILE = os.path.join(TEXT_FOLDER.name, "record.kif")
 CSA_TEXT = RECORD.to_csa()
 JKF_TEXT = RECORD.to_jkf()
 ILLEGAL = GameRecord(STARTPOS, [MoveRecord("7g7e")])
+PACK_FILE = os.path.join(TEXT_FOLDER.name, "games.pack")
 
 
 def fails(error, fn, *args, **kwargs):
@@ -73,6 +83,27 @@ def fails(error, fn, *args, **kwargs):
             return
         raise AssertionError(f"{fn.__qualname__}{args} raised no {error.__name__}")
     return call
+
+
+def memory_book():
+    book = zelkor.MemoryBook()
+    book.insert_move(BOOK_KEY, BOOK_MOVE)
+    book.insert_move(zelkor.book_key_after(BOARD, M), BOOK_MOVE)
+    book.insert_move(BOOK_KEY, BOOK_MOVE)
+    return book
+
+
+STATIC_BOOK = zelkor.StaticBook.from_memory_book(memory_book())
+BOOK_IMAGE = STATIC_BOOK.to_bytes()
+
+
+def built_books():
+    builder = zelkor.BookBuilder()
+    builder.insert(BOOK_KEY, M, 1, 2)
+    builder.insert_for_position(BOARD, M, 3, 4)
+    first = builder.into_memory()
+    builder.insert(BOOK_KEY, M, 5, 6)
+    return first, builder.build_static(), repr(builder)
 
 
 def played(*moves):
@@ -286,6 +317,20 @@ CALLS = {
         ValueError, GameRecord.from_dict, {**RECORD_DICT, "result": {"result": 0, "reason": NOTE, "kind": "x"}}),
     "GameRecord.from_dict strict refused": fails(
         ValueError, GameRecord.from_dict, {**RECORD_DICT, "extra": 1}, strict=True),
+    "read_pack": lambda: (zelkor.read_pack(PACKED * 3), zelkor.read_pack(list(PACKED))),
+    "read_pack refused": fails(ValueError, zelkor.read_pack, PACKED + PACKED[:-1]),
+    "read_pack_file": lambda: (zelkor.write_pack_file(PACK_FILE, [EVALUATED] * 3), zelkor.read_pack_file(PACK_FILE)),
+    "read_pack_file refused": fails(ValueError, zelkor.read_pack_file, PACK_FILE + ".missing"),
+    "write_pack": lambda: zelkor.write_pack([EVALUATED, EVALUATED]),
+    "write_pack refused": fails(ValueError, zelkor.write_pack, [EVALUATED, GameRecord(STARTPOS)]),
+    "write_pack_file refused": fails(TypeError, zelkor.write_pack_file, PACK_FILE, [EVALUATED, NOTE]),
+    "GameRecord.to_pack": lambda: (EVALUATED.to_pack(), GameRecord.from_pack(PACKED)),
+    "GameRecord.from_pack refused": fails(ValueError, GameRecord.from_pack, PACKED * 2),
+    "GameRecord.to_sbinpack": lambda: (EVALUATED.to_sbinpack(5, True, True), GameRecord.from_sbinpack(SBINPACKED)),
+    "GameRecord.to_sbinpack refused": fails(ValueError, GameRecord("x").to_sbinpack),
+    "GameRecord.from_sbinpack refused": fails(ValueError, GameRecord.from_sbinpack, SBINPACKED[:-1]),
+    "GameRecord.to_psv": lambda: EVALUATED.to_psv(include_variations=True),
+    "GameRecord.to_psv refused": fails(ValueError, GameRecord("x").to_psv),
     "MoveRecord": lambda: (MoveRecord("7g7f", time_ms=1, comment=NOTE, engine_info=INFO).engine_info,
                            MoveRecord(M32, engine_info={"eval": 1, "extras": {"k": NOTE}}), repr(LINE[0]),
                            LINE[0].move, LINE[0].time_ms, LINE[0].comment),
@@ -316,6 +361,34 @@ CALLS = {
     "record files": lambda: (FILES.write_text(TEXT_FILE, NOTE * 3, "cp932"), FILES.read_text(TEXT_FILE, "auto"),
                              FILES.read_text(TEXT_FILE, "cp932")),
     "record files refused": fails(UnicodeEncodeError, FILES.write_text, TEXT_FILE, "髙" + NOTE, "shift_jis"),
+    # Books
+    "book_key_from_position": lambda: zelkor.book_key_from_position(BOARD),
+    "book_key_after": lambda: zelkor.book_key_after(BOARD, M),
+    "book_key_after refused": fails(ValueError, zelkor.book_key_after, BOARD, Move(0xFFFF)),
+    "BookKey": lambda: (BOOK_KEY.low, BOOK_KEY.high, int(BOOK_KEY), hash(BOOK_KEY), BOOK_KEY == BOOK_KEY,
+                        str(BOOK_KEY), repr(BOOK_KEY)),
+    "BookKey refused": fails(TypeError, operator.lt, BOOK_KEY, BOOK_KEY),
+    "BookMove": lambda: (zelkor.BookMove(M, 1, 2), BOOK_MOVE.mv, BOOK_MOVE.score, BOOK_MOVE.depth, str(BOOK_MOVE),
+                         repr(BOOK_MOVE)),
+    "BookMove refused": fails(OverflowError, zelkor.BookMove, M, 40000, 0),
+    "BookEntry": lambda: (lambda e: (e.key, e.moves, len(e), repr(e)))(STATIC_BOOK.get(BOOK_KEY)),
+    "MemoryBook": lambda: (lambda b: (b.get(BOOK_KEY), b.contains(BOOK_KEY), len(b), repr(b)))(memory_book()),
+    "MemoryBook refused": fails(TypeError, zelkor.MemoryBook().insert_move, 1, BOOK_MOVE),
+    "StaticBook": lambda: (zelkor.StaticBook.from_memory_book(memory_book()), STATIC_BOOK.to_bytes(),
+                           STATIC_BOOK.get(BOOK_KEY), STATIC_BOOK.contains(BOOK_KEY), len(STATIC_BOOK),
+                           repr(STATIC_BOOK)),
+    "StaticBook.from_bytes": lambda: (zelkor.StaticBook.from_bytes(BOOK_IMAGE),
+                                      zelkor.StaticBook.from_bytes(list(BOOK_IMAGE))),
+    "StaticBook.from_bytes refused": fails(ValueError, zelkor.StaticBook.from_bytes, BOOK_IMAGE[:-1]),
+    "StaticBook.from_bytes wrong values": fails(OverflowError, zelkor.StaticBook.from_bytes, [90, 300]),
+    "StaticBook files": lambda: (STATIC_BOOK.write_file(BOOK_FILE), zelkor.StaticBook.from_file(BOOK_FILE)),
+    "StaticBook files refused": fails(ValueError, zelkor.StaticBook.from_file, BOOK_FILE + ".missing"),
+    "BookBuilder": built_books,
+    "BookBuilder refused": fails(TypeError, zelkor.BookBuilder().insert, 1, M, 0, 0),
+    "book_builder_from_game_record": lambda: (zelkor.book_builder_from_game_record(RECORD, 1, 2),
+                                              zelkor.BookBuilder().extend_from_game_record(RECORD)),
+    "book_builder_from_game_record refused": fails(
+        ValueError, zelkor.BookBuilder().extend_from_game_record, GameRecord(STARTPOS, [MoveRecord("7g7f")] * 2)),
     # Labels
     "move_label": lambda: (zelkor.move_label("7g7f", Color.BLACK), zelkor.move_label(M32, Color.WHITE)),
     "move_label refused": fails(ValueError, zelkor.move_label, 129, Color.BLACK),

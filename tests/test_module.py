@@ -39,10 +39,13 @@ REGISTRATION = [
 ]
 REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "MoveType", "Move", "AperyMove",
                   "Move32", "AperyMove32", "GameResult", "GameResultInfo", "TimeControl", "MoveEngineInfo",
-                  "MoveRecord", "SpecialMoveRecord", "GameRecordMetadata", "GameRecord",
+                  "MoveRecord", "SpecialMoveRecord", "GameRecordMetadata", "GameRecord", "BookKey", "BookMove",
+                  "BookEntry", "MemoryBook", "StaticBook", "BookBuilder",
                   "MOVE_LABEL_COUNT", "COMPACT_MOVE_LABEL_COUNT", "MOVE_LABEL_TO_COMPACT", "COMPACT_TO_MOVE_LABEL",
-                  "to_move", "move_label", "compact_move_label", "move_label_to_compact",
-                  "compact_move_label_to_move_label", "is_structurally_valid_move_label", "dtype"]
+                  "book_key_from_position", "book_key_after", "book_builder_from_game_record", "to_move",
+                  "read_pack", "read_pack_file", "write_pack", "write_pack_file", "move_label", "compact_move_label",
+                  "move_label_to_compact", "compact_move_label_to_move_label", "is_structurally_valid_move_label",
+                  "dtype"]
 
 
 def run_python(code):
@@ -139,6 +142,19 @@ def test_import_emits_no_warning():
         (GameRecord.from_dict, "($cls, data, *, strict=False)"),
         (GameRecord.update_metadata, "($self, patch, *, strict=False)"),
         (GameRecord.from_main_line, "($cls, init_position_sfen, moves, terminal=None, metadata=None)"),
+        (zelkor.BookMove, "(mv, score, depth)"),
+        (zelkor.MemoryBook, "()"),
+        (zelkor.BookBuilder, "()"),
+        (zelkor.MemoryBook.insert_move, "($self, key, book_move)"),
+        (zelkor.StaticBook.from_bytes, "($cls, data)"),
+        (zelkor.StaticBook.from_memory_book, "($cls, book)"),
+        (zelkor.StaticBook.write_file, "($self, path)"),
+        (zelkor.BookBuilder.insert, "($self, key, mv, score, depth)"),
+        (zelkor.BookBuilder.insert_for_position, "($self, board, mv, score, depth)"),
+        (zelkor.BookBuilder.extend_from_game_record, "($self, record, default_score=0, default_depth=0)"),
+        (zelkor.book_builder_from_game_record, "(record, default_score=0, default_depth=0)"),
+        (zelkor.book_key_from_position, "(board)"),
+        (zelkor.book_key_after, "(board, mv)"),
     ],
     ids=lambda v: getattr(v, "__qualname__", None),
 )
@@ -148,7 +164,8 @@ def test_text_signature_is_the_whole_documentation(obj, signature):
 
 
 CLASSES = [Color, PieceType, Piece, Square, Bitboard, Hand, MoveType, Move, Move32, AperyMove, AperyMove32, GameResult,
-           TimeControl, MoveEngineInfo, MoveRecord, SpecialMoveRecord, GameRecordMetadata, GameRecord]
+           TimeControl, MoveEngineInfo, MoveRecord, SpecialMoveRecord, GameRecordMetadata, GameRecord,
+           zelkor.BookKey, zelkor.BookMove, zelkor.BookEntry, zelkor.MemoryBook, zelkor.StaticBook, zelkor.BookBuilder]
 
 
 @pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
@@ -206,6 +223,9 @@ CALLABLES = [
     (lambda: Bitboard().set, "Bitboard.set", None),
     (lambda: Move.from_usi, "Move.from_usi", None),
     (lambda: to_move, "to_move", None),
+    (lambda: zelkor.BookBuilder().insert, "BookBuilder.insert", None),
+    (lambda: zelkor.StaticBook.from_bytes, "StaticBook.from_bytes", None),
+    (lambda: zelkor.book_key_after, "book_key_after", None),
     (lambda: zelkor.numpy.dtype_getattr, "dtype_getattr", None),
     (lambda: MoveRecord, "MoveRecord.__new__", "(move, *, time_ms=None, comment=None, engine_info=None)"),
     (lambda: GameRecord.from_dict, "GameRecord.from_dict", None),

@@ -53,6 +53,25 @@ constexpr int utf8_decode(std::string_view s, size_t i, char32_t& out) {
     return n;
 }
 
+// Appends the UTF-8 bytes of the code point `c`.
+inline void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
 // Characters, not bytes, of valid UTF-8.
 constexpr size_t utf8_length(std::string_view s) {
     size_t n = 0;

@@ -242,6 +242,8 @@ public:
     // The main continuation of a node; NO_NODE when it has no children.
     NodeId first_child(NodeId id) const { return entries_[id].first_child; }
     ChildIds children(NodeId id) const { return {this, entries_[id].first_child}; }
+    // The next child of the node's parent; NO_NODE for the last child and the root.
+    NodeId next_sibling(NodeId id) const { return entries_[id].next_sibling; }
     // Null unless the node is a move.
     const MoveRecord* node_move(NodeId id) const { return std::get_if<MoveRecord>(&entries_[id].payload); }
     // Null unless the node is a terminal.

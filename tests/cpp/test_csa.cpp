@@ -456,9 +456,9 @@ TEST(csa_writer_keeps_every_winner) {
 TEST(csa_round_trip_random_playouts) {
     std::mt19937_64 rng(5150);
     for (int game = 0; game < 120; ++game) {
-        std::string sfen = PLAYOUT_STARTS[game % std::size(PLAYOUT_STARTS)];
+        std::string sfen = playouts::STARTS[game % std::size(playouts::STARTS)];
         int plies = game % 7 == 0 ? 450 : int(rng() % 60);
-        auto r = *GameRecord::from_main_line(sfen, random_line(rng, sfen, plies, true), std::nullopt);
+        auto r = *GameRecord::from_main_line(sfen, playouts::random_noted_line(rng, sfen, plies), std::nullopt);
         auto kind = SpecialMoveKind(game % (int(SpecialMoveKind::SPECIAL_MOVE_KIND_NB) + 1));
         if (kind != SpecialMoveKind::SPECIAL_MOVE_KIND_NB) {
             SpecialMoveRecord t{.kind = kind, .result = GAME_RESULTS[rng() % GAME_RESULTS.size()].result};

@@ -1,0 +1,18 @@
+#pragma once
+// Japanese text files as Windows programs write them: Shift_JIS, and code
+// page 932, its superset with the NEC and IBM characters (髙, ①, …). Both
+// decode to UTF-8 exactly as Python's "shift_jis" and "cp932" codecs do.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace zelkor {
+
+enum class ShiftJisVariant : bool { SHIFT_JIS, CP932 };
+
+// Appends the UTF-8 of `bytes` to `out`; false at the first byte sequence
+// the variant does not define, with its offset in `bad_at` and `out` as
+// it was.
+bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::string& out, size_t& bad_at);
+
+}  // namespace zelkor

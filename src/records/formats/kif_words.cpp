@@ -1,0 +1,225 @@
+#include "records/formats/kif_words.h"
+
+#include <array>
+#include <vector>
+
+#include "board/initial_positions.h"
+#include "common/number.h"
+
+namespace zelkor {
+
+namespace {
+
+struct Handicap {
+    std::string_view name, sfen;
+};
+
+// Beyond the positions every program knows, the seven-piece handicaps:
+// six pieces and the silver on the giver's left (file 3) or right (file 7).
+constexpr std::array<Handicap, 2> EXTRA_HANDICAPS = {{
+    {"左七枚落ち", "2sgkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
+    {"右七枚落ち", "3gkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
+}};
+
+// How a terminal's result follows from the side to move when it is read.
+enum class Outcome : uint8_t { FIXED, MOVER_WINS, MOVER_LOSES };
+
+struct TerminalWord {
+    std::string_view word;
+    SpecialMoveKind kind;
+    Outcome outcome;
+    GameResult result;  // FIXED: the result; otherwise black's winning result of the family
+};
+
+using K = SpecialMoveKind;
+using R = GameResult;
+
+// The first word of each kind is the one writers use.
+constexpr TerminalWord TERMINAL_WORDS[] = {
+    {"中断", K::INTERRUPT, Outcome::FIXED, R::PAUSED},
+    {"投了", K::RESIGN, Outcome::MOVER_LOSES, R::BLACK_WIN},
+    {"最大手数", K::MAX_MOVES, Outcome::FIXED, R::DRAW_BY_MAX_PLIES},
+    {"持将棋", K::IMPASSE, Outcome::FIXED, R::DRAW_BY_IMPASSE},
+    {"引き分け", K::DRAW, Outcome::FIXED, R::DRAW_BY_IMPASSE},
+    {"千日手", K::REPETITION_DRAW, Outcome::FIXED, R::DRAW_BY_REPETITION},
+    {"詰み", K::MATE, Outcome::MOVER_LOSES, R::BLACK_WIN},
+    {"詰", K::MATE, Outcome::MOVER_LOSES, R::BLACK_WIN},
+    {"不詰", K::NO_MATE, Outcome::FIXED, R::PAUSED},
+    {"切れ負け", K::TIMEOUT, Outcome::MOVER_LOSES, R::BLACK_WIN_BY_TIMEOUT},
+    {"反則勝ち", K::FOUL_WIN, Outcome::MOVER_WINS, R::BLACK_WIN_BY_ILLEGAL_MOVE},
+    {"反則負け", K::FOUL_LOSE, Outcome::MOVER_LOSES, R::BLACK_WIN_BY_ILLEGAL_MOVE},
+    {"入玉勝ち", K::ENTERING_OF_KING, Outcome::MOVER_WINS, R::BLACK_WIN_BY_DECLARATION},
+    {"入玉宣言", K::ENTERING_OF_KING, Outcome::MOVER_WINS, R::BLACK_WIN_BY_DECLARATION},
+    {"不戦勝", K::WIN_BY_DEFAULT, Outcome::MOVER_WINS, R::BLACK_WIN_BY_FORFEIT},
+    {"不戦敗", K::LOSE_BY_DEFAULT, Outcome::MOVER_LOSES, R::BLACK_WIN_BY_FORFEIT},
+    {"トライ", K::TRY, Outcome::FIXED, R::PAUSED},
+};
+
+// Black's and white's results of one family sit next to each other.
+constexpr GameResult winner_result(GameResult black_result, Color winner) {
+    return GameResult(uint8_t(black_result) + (winner == WHITE ? 1 : 0));
+}
+
+SpecialMoveRecord terminal_of(const TerminalWord& w, Color mover) {
+    GameResult result = w.result;
+    if (w.outcome == Outcome::MOVER_WINS) result = winner_result(w.result, mover);
+    if (w.outcome == Outcome::MOVER_LOSES) result = winner_result(w.result, ~mover);
+    return SpecialMoveRecord{.kind = w.kind, .result = result};
+}
+
+const TerminalWord* find_word(std::string_view word) {
+    for (const auto& w : TERMINAL_WORDS)
+        if (w.word == word) return &w;
+    return nullptr;
+}
+
+// The side a closing sentence names: 先手 or 下手 for black, 後手 or 上手
+// for white.
+std::optional<Color> named_side(std::string_view text) {
+    if (text.find("先手") != std::string_view::npos || text.find("下手") != std::string_view::npos) return BLACK;
+    if (text.find("後手") != std::string_view::npos || text.find("上手") != std::string_view::npos) return WHITE;
+    return std::nullopt;
+}
+
+constexpr std::string_view side_name(Color c) { return c == WHITE ? "後手" : "先手"; }
+
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
+bool is_time_separator(std::string_view text, size_t i, size_t& len) {
+    if (text[i] == ':' || text[i] == ' ') {
+        len = 1;
+        return true;
+    }
+    if (text.substr(i, 3) == "：" || text.substr(i, 3) == "\u3000") {
+        len = 3;
+        return true;
+    }
+    return false;
+}
+
+// Numbers from the last: each weighs 60 times the one after it. Pieces that
+// are not numbers are passed over.
+KifTime weigh_time_pieces(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t len;
+        if (is_time_separator(text, i, len)) {
+            pieces.push_back(text.substr(start, i - start));
+            i += len;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    pieces.push_back(text.substr(start));
+    constexpr uint64_t LIMIT = UINT32_MAX;
+    uint64_t total = 0, weight = 1;
+    bool any = false;
+    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+        uint32_t value;
+        if (it->empty() || parse_int_kind(*it, value)) continue;
+        any = true;
+        if (value != 0) {
+            if (weight > LIMIT / 1000) return {.ok = false};
+            total += uint64_t(value) * weight;
+            if (total > LIMIT / 1000) return {.ok = false};
+        }
+        // Past the limit only zeros may follow; the weight stops growing there.
+        weight = weight > LIMIT ? weight : weight * 60;
+    }
+    if (!any) return {};
+    return {.ok = true, .ms = uint32_t(total * 1000)};
+}
+
+}  // namespace
+
+std::optional<std::string_view> handicap_sfen(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    for (const auto& p : INITIAL_POSITIONS)
+        if (p.name == name) return p.sfen;
+    for (const auto& h : EXTRA_HANDICAPS)
+        if (h.name == name) return h.sfen;
+    return std::nullopt;
+}
+
+std::optional<std::string_view> handicap_name(std::string_view sfen) {
+    auto known = initial_position_from_sfen(sfen);
+    if (known != InitialPosition::OTHER && known != InitialPosition::EMPTY) return initial_position_name(known);
+    for (const auto& h : EXTRA_HANDICAPS)
+        if (h.sfen == sfen) return h.name;
+    return std::nullopt;
+}
+
+SpecialMoveRecord terminal_from_kif_word(std::string_view word, Color mover) {
+    if (const TerminalWord* w = find_word(word)) return terminal_of(*w, mover);
+    return SpecialMoveRecord{.kind = K::UNKNOWN, .result = R::PAUSED, .unknown_name = std::string(word)};
+}
+
+std::string_view kif_terminal_word(const SpecialMoveRecord& terminal) {
+    if (terminal.kind == K::UNKNOWN) return terminal.unknown_name;
+    for (const auto& w : TERMINAL_WORDS)
+        if (w.kind == terminal.kind) return w.word;
+    return terminal.unknown_name;
+}
+
+std::optional<SpecialMoveRecord> terminal_from_kif_summary(std::string_view line, Color mover) {
+    if (!line.starts_with("まで")) return std::nullopt;
+    std::string_view text = line.substr(6);
+    auto side = named_side(text);
+    auto by_side = [&](std::string_view word, Color winner) {
+        const TerminalWord& w = *find_word(word);
+        return SpecialMoveRecord{.kind = w.kind, .result = winner_result(w.result, winner)};
+    };
+    if (contains(text, "時間切れ") && side) return by_side("切れ負け", *side);
+    for (std::string_view word : {"千日手", "最大手数", "持将棋", "中断"})
+        if (contains(text, word)) return terminal_of(*find_word(word), mover);
+    if ((contains(text, "入玉宣言") || contains(text, "入玉勝ち")) && side) return by_side("入玉勝ち", *side);
+    if (contains(text, "反則勝ち") && side) return by_side("反則勝ち", *side);
+    if (contains(text, "反則負け") && side) return by_side("反則負け", ~*side);
+    if (contains(text, "不詰")) return terminal_of(*find_word("不詰"), mover);
+    if (contains(text, "不戦勝") && side) return by_side("不戦勝", *side);
+    if (contains(text, "不戦敗") && side) return by_side("不戦敗", ~*side);
+    for (std::string_view word : {"トライ", "引き分け"})
+        if (contains(text, word)) return terminal_of(*find_word(word), mover);
+    if (text.ends_with("詰") || contains(text, "詰み")) return terminal_of(*find_word("詰み"), mover);
+    if (contains(text, "勝ち") && side) return by_side("投了", *side);
+    // Any other ending after "…手で" is kept under its own name (封じ手).
+    size_t at = text.find("手で");
+    if (at == std::string_view::npos || at + 6 == text.size()) return std::nullopt;
+    return terminal_from_kif_word(text.substr(at + 6), mover);
+}
+
+std::string format_kif_summary(const SpecialMoveRecord& terminal, Color mover, uint64_t plies) {
+    std::string s = "まで" + std::to_string(plies) + "手で";
+    std::string_view a = side_name(mover), b = side_name(~mover);
+    auto side_and = [&](std::string_view side, std::string_view word) {
+        s += side;
+        s += "の";
+        s += word;
+    };
+    switch (terminal.kind) {
+    case K::RESIGN: side_and(b, "勝ち"); break;
+    case K::TIMEOUT: s += "時間切れにより"; side_and(b, "勝ち"); break;
+    case K::FOUL_WIN: side_and(a, "反則勝ち"); break;
+    case K::FOUL_LOSE: side_and(a, "反則負け"); break;
+    case K::ENTERING_OF_KING: side_and(a, "入玉勝ち"); break;
+    case K::WIN_BY_DEFAULT: side_and(a, "不戦勝"); break;
+    case K::LOSE_BY_DEFAULT: side_and(a, "不戦敗"); break;
+    case K::TRY: side_and(a, "トライ"); break;
+    default: s += kif_terminal_word(terminal); break;
+    }
+    return s;
+}
+
+KifTime parse_kif_time_text(std::string_view text) { return weigh_time_pieces(text); }
+
+KifTime parse_kif_time_line(std::string_view line) {
+    size_t at = line.find("消費時間");
+    if (at != std::string_view::npos) line.remove_prefix(at + std::string_view("消費時間").size());
+    KifTime t = weigh_time_pieces(line);
+    if (t.ms == 0u) t.ms.reset();
+    return t;
+}
+
+}  // namespace zelkor

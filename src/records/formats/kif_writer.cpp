@@ -1,0 +1,368 @@
+// The writer of both KIF and KI2: the header, the start position, the main
+// line and then the variation blocks, each line closed by its terminal.
+#include <cstdio>
+#include <type_traits>
+#include <vector>
+
+#include "common/kanji.h"
+#include "common/text.h"
+#include "records/formats/bod.h"
+#include "records/formats/ki2_move.h"
+#include "records/formats/kif.h"
+#include "records/formats/kif_words.h"
+#include "records/formats/replay.h"
+
+namespace zelkor {
+
+namespace {
+
+constexpr std::string_view COLUMN_HEADER = "手数----指手---------消費時間--";
+
+// A header value never breaks the line structure: line ends become spaces.
+std::string one_line(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c == '\n' || c == '\r') c = ' ';
+    return s;
+}
+
+void append_header(std::vector<std::string>& lines, std::string_view key, std::string_view value) {
+    lines.push_back(one_line(key) + "：" + one_line(value));
+}
+
+// The 持ち時間 value: the words when they say it exactly, else the spec
+// text ("600+10+5"), which reads back as the same three numbers.
+std::string time_limit_text(const TimeControl& tc) {
+    bool words = tc.increment_seconds == 0 && tc.base_seconds % 60 == 0 &&
+                 (tc.base_seconds != 0 || tc.byoyomi_seconds != 0);
+    return words ? tc.to_kif() : tc.to_spec();
+}
+
+void append_metadata(std::vector<std::string>& lines, const GameRecordMetadata& m) {
+    auto text = [&](std::string_view key, const std::optional<std::string>& v) {
+        if (v) append_header(lines, key, *v);
+    };
+    text("棋戦", m.event);
+    text("場所", m.site);
+    text("開始日時", m.start_date);
+    text("終了日時", m.end_date);
+    if (m.time_control) append_header(lines, "持ち時間", time_limit_text(*m.time_control));
+    if (m.black_time_control) append_header(lines, "先手持ち時間", m.black_time_control->to_spec());
+    if (m.white_time_control) append_header(lines, "後手持ち時間", m.white_time_control->to_spec());
+    if (m.max_moves) append_header(lines, "最大手数", std::to_string(*m.max_moves));
+    text("持将棋", m.impasse_rule);
+    text("先手", m.black_player);
+    text("後手", m.white_player);
+    // An attribute under the key of a field is what was read when the field
+    // could not take the value; it is written only in the field's absence.
+    const std::pair<std::string_view, bool> written[] = {
+        {"棋戦", bool(m.event)}, {"場所", bool(m.site)}, {"先手", bool(m.black_player)},
+        {"後手", bool(m.white_player)}, {"持将棋", bool(m.impasse_rule)}, {"手合割", true},
+        {"開始日時", bool(m.start_date)}, {"終了日時", bool(m.end_date)}, {"持ち時間", bool(m.time_control)},
+        {"最大手数", bool(m.max_moves)}, {"先手持ち時間", bool(m.black_time_control)},
+        {"後手持ち時間", bool(m.white_time_control)},
+    };
+    for (const auto& [key, value] : m.attributes) {
+        bool skip = false;
+        for (const auto& [k, present] : written) skip |= k == key && present;
+        if (!skip) append_header(lines, key, value);
+    }
+}
+
+// Comment lines "*…", one per line of the text. A line that would read as
+// an evaluation line is kept apart from its star.
+void append_comments(std::vector<std::string>& lines, std::string_view text) {
+    while (!text.empty()) {
+        size_t end = text.find_first_of("\r\n");
+        std::string_view piece = trim_unicode_space(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+        if (piece.empty()) continue;
+        std::string line = piece.starts_with("*評価値=") ? "* " : "*";
+        lines.push_back(line + std::string(piece));
+    }
+}
+
+// "   1 ７六歩(77)   ( 0:01/00:00:01)": the text padded to 12 columns (a
+// non-ASCII character takes two), then the times when the move has one.
+std::string kif_move_line(uint64_t ply, std::string_view text, std::optional<uint32_t> spent, uint32_t total,
+                          bool alternatives) {
+    char number[24];
+    std::snprintf(number, sizeof number, "%4llu ", static_cast<unsigned long long>(ply));
+    std::string line = number;
+    line += text;
+    size_t width = 0;
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        i += size_t(utf8_decode(text, i, c));
+        width += c < 0x80 ? 1 : 2;
+    }
+    if (width <= 11) line.append(12 - width, ' ');
+    if (spent) {
+        uint32_t a = *spent, b = total;
+        char times[64];
+        std::snprintf(times, sizeof times, " (%2u:%02u/%02u:%02u:%02u)", a / 60000, (a / 1000) % 60, b / 3600000,
+                      (b / 1000 % 3600) / 60, (b / 1000) % 60);
+        line += times;
+    }
+    if (alternatives) line += '+';
+    while (line.ends_with(' ')) line.pop_back();
+    return line;
+}
+
+// "７六歩(77)", "同　成銀(23)", "５五角打", "２二角成(88)".
+std::string kif_move_text(const Position& pos, Move m, Square previous) {
+    std::string s;
+    Square to = to_sq(m);
+    if (to == previous) s += "同\u3000";
+    else append_japanese_square(s, to);
+    if (is_drop(m)) {
+        s += PIECE_NAME_KANJI[drop_type(m)];
+        s += "打";
+        return s;
+    }
+    Square from = from_sq(m);
+    PieceType pt = type_of(pos.piece_on(from));
+    s += PIECE_NAME_KANJI[pt];
+    if (is_promotion(m)) s += "成";
+    s += '(';
+    s += char('1' + file_of(from));
+    s += char('1' + rank_of(from));
+    s += ')';
+    return s;
+}
+
+uint32_t saturating_add(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
+
+template <class Kind>
+class KifFamilyWriter {
+public:
+    using Err = Error<Kind>;
+    static constexpr bool KI2 = std::is_same_v<Kind, Ki2ErrorKind>;
+
+    explicit KifFamilyWriter(const GameRecord& record) : r_(record) {}
+
+    std::variant<std::string, Err> write() {
+        if (auto e = pos_.reset(r_.init_position_sfen())) return Err(Kind::BAD_START_POSITION, nested(*e));
+        append_metadata(lines_, r_.metadata);
+        auto handicap = r_.metadata.attributes.find("手合割");
+        bool has_handicap = handicap != r_.metadata.attributes.end();
+        if (auto name = handicap_name(r_.init_position_sfen())) {
+            // The even game goes without saying, unless the header said it.
+            if (*name != "平手" || has_handicap) append_header(lines_, "手合割", *name);
+        } else {
+            // A 手合割 read with a diagram (その他, …) goes back with it.
+            if (has_handicap) append_header(lines_, "手合割", handicap->second);
+            append_record_bod(lines_, pos_.position());
+        }
+        if (r_.metadata.comment) append_comments(lines_, *r_.metadata.comment);
+        if constexpr (!KI2) lines_.emplace_back(COLUMN_HEADER);
+
+        State start;
+        Line main = line_from(r_.first_child(GameRecord::root_node_id()), 1);
+        if (auto e = write_line(main, start, true)) return *e;
+        if (auto e = write_variations(std::move(main))) return *e;
+
+        std::string out;
+        size_t size = 0;
+        for (const auto& l : lines_) size += l.size() + 1;
+        out.reserve(size);
+        for (const auto& l : lines_) {
+            out += l;
+            out += '\n';
+        }
+        return out;
+    }
+
+private:
+    // The nodes of a line: from its first node through first children to a
+    // node without children, with the ply of each. A terminal that has
+    // moves below it ends nothing and is left out.
+    struct Line {
+        std::vector<NodeId> nodes;
+        std::vector<uint64_t> plies;
+    };
+
+    // What the writer carries along a line: both sides' time totals and the
+    // previous destination (for 同).
+    struct State {
+        uint32_t totals[COLOR_NB] = {};
+        Square previous = SQ_NONE;
+    };
+
+    Line line_from(NodeId first, uint64_t ply) const {
+        Line line;
+        for (NodeId n = first; n != NO_NODE; n = r_.first_child(n)) {
+            bool move = r_.node_move(n);
+            if (!move && r_.first_child(n) != NO_NODE) continue;
+            line.nodes.push_back(n);
+            line.plies.push_back(ply);
+            ply += move;
+        }
+        return line;
+    }
+
+    bool has_later_sibling(NodeId node) const {
+        NodeId parent = r_.node_parent(node);
+        if (parent == NO_NODE) return false;
+        bool seen = false;
+        for (NodeId c : r_.children(parent)) {
+            if (seen) return true;
+            seen = c == node;
+        }
+        return false;
+    }
+
+    // The position and state just after `node`, replayed from the start.
+    State replay_to(NodeId node) {
+        std::vector<const MoveRecord*> path;
+        for (NodeId n = node; n != GameRecord::root_node_id(); n = r_.node_parent(n))
+            if (const MoveRecord* m = r_.node_move(n)) path.push_back(m);
+        [[maybe_unused]] auto e = pos_.reset(r_.init_position_sfen());
+        State st;
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            Color mover = pos_.side_to_move();
+            st.totals[mover] = saturating_add(st.totals[mover], (*it)->time_ms().value_or(0));
+            [[maybe_unused]] bool ok = pos_.play((*it)->move());
+            assert(ok);
+            st.previous = to_sq((*it)->move());
+        }
+        return st;
+    }
+
+    void flush_ki2() {
+        if (!ki2_line_.empty()) lines_.push_back(std::move(ki2_line_));
+        ki2_line_.clear();
+        ki2_count_ = 0;
+        ki2_width_ = 0;
+    }
+
+    std::optional<Err> write_move(const MoveRecord& m, uint64_t ply, State& st, bool main, size_t index,
+                                  bool alternatives) {
+        Move move = m.move();
+        Color mover = pos_.side_to_move();
+        Move32 full = pos_.position().move32_from_move(move);
+        if (!is_valid_board_move(move) || !pos_.position().is_legal_move32(full)) {
+            if (main) return Err(Kind::ILLEGAL_MOVE, index);
+            return Err(Kind::BAD_MOVE, "illegal variation move at ply " + std::to_string(ply));
+        }
+        if constexpr (KI2) {
+            std::string text;
+            append_ki2_move(text, pos_.position(), full);
+            if (!ki2_line_.empty() && ki2_width_ <= 5) ki2_line_.append(12 - 2 * ki2_width_, ' ');
+            ki2_line_ += text;
+            ++ki2_count_;
+            ki2_width_ = utf8_length(text);
+            if (ki2_count_ > 5) flush_ki2();
+            if ((m.engine_info() && m.engine_info()->eval) || m.comment()) flush_ki2();
+        } else {
+            st.totals[mover] = saturating_add(st.totals[mover], m.time_ms().value_or(0));
+            lines_.push_back(kif_move_line(ply, kif_move_text(pos_.position(), move, st.previous), m.time_ms(),
+                                           st.totals[mover], alternatives));
+        }
+        if (m.engine_info() && m.engine_info()->eval)
+            lines_.push_back("**評価値=" + std::to_string(m.engine_info()->eval->value));
+        if (auto c = m.comment()) append_comments(lines_, *c);
+        pos_.play(move);
+        st.previous = to_sq(move);
+        return std::nullopt;
+    }
+
+    void write_terminal(const SpecialMoveRecord& t, uint64_t ply, const State& st) {
+        Color mover = pos_.side_to_move();
+        if constexpr (KI2) {
+            flush_ki2();
+        } else {
+            uint32_t total = saturating_add(st.totals[mover], t.time_ms.value_or(0));
+            lines_.push_back(kif_move_line(ply, kif_terminal_word(t), t.time_ms, total, false));
+        }
+        if (t.comment) append_comments(lines_, *t.comment);
+        lines_.push_back(format_kif_summary(t, mover, ply - 1));
+    }
+
+    std::optional<Err> write_line(const Line& line, State st, bool main) {
+        size_t index = 0;
+        for (size_t i = 0; i < line.nodes.size(); ++i) {
+            NodeId n = line.nodes[i];
+            if (const MoveRecord* m = r_.node_move(n)) {
+                if (auto e = write_move(*m, line.plies[i], st, main, index++, has_later_sibling(n))) return e;
+            } else {
+                write_terminal(*r_.node_terminal(n), line.plies[i], st);
+            }
+        }
+        if constexpr (KI2) flush_ki2();
+        return std::nullopt;
+    }
+
+    // The alternatives of every line, as Kifu for Windows orders them: for
+    // each line from its last ply to its first, each alternative followed at
+    // once by its own. Kept on an explicit stack, since variations may nest
+    // as deep as a file makes them.
+    std::optional<Err> write_variations(Line main) {
+        struct Frame {
+            Line line;
+            size_t next;    // the line's nodes before this index remain
+            size_t lowest;  // a variation's first node is its parent's alternative
+            std::vector<NodeId> alternatives = {};
+            size_t taken = 0;
+            NodeId parent = NO_NODE;
+            uint64_t ply = 0;
+        };
+        std::vector<Frame> stack;
+        size_t main_size = main.nodes.size();
+        stack.push_back({std::move(main), main_size, 0});
+        while (!stack.empty()) {
+            Frame& f = stack.back();
+            if (f.taken < f.alternatives.size()) {
+                NodeId alt = f.alternatives[f.taken++];
+                NodeId parent = f.parent;
+                uint64_t ply = f.ply;
+                lines_.emplace_back();
+                lines_.push_back("変化：" + std::to_string(ply) + "手");
+                Line line = line_from(alt, ply);
+                if (auto e = write_line(line, replay_to(parent), false)) return e;
+                size_t size = line.nodes.size();
+                stack.push_back({std::move(line), size, 1});
+                continue;
+            }
+            if (f.next == f.lowest) {
+                stack.pop_back();
+                continue;
+            }
+            size_t idx = --f.next;
+            NodeId node = f.line.nodes[idx];
+            f.parent = r_.node_parent(node);
+            f.ply = f.line.plies[idx];
+            f.alternatives.clear();
+            f.taken = 0;
+            if (r_.first_child(f.parent) != node) continue;
+            for (NodeId c : r_.children(f.parent))
+                if (c != node) f.alternatives.push_back(c);
+        }
+        return std::nullopt;
+    }
+
+    const GameRecord& r_;
+    ReplayPosition pos_;
+    std::vector<std::string> lines_;
+    std::string ki2_line_;
+    size_t ki2_count_ = 0, ki2_width_ = 0;
+};
+
+template <class Kind, class Result>
+Result write_with(const GameRecord& record) {
+    auto r = KifFamilyWriter<Kind>(record).write();
+    if (auto* e = std::get_if<Error<Kind>>(&r)) return std::move(*e);
+    return std::move(std::get<std::string>(r));
+}
+
+}  // namespace
+
+std::variant<std::string, KifError> to_kif(const GameRecord& record) {
+    return write_with<KifErrorKind, std::variant<std::string, KifError>>(record);
+}
+
+std::variant<std::string, Ki2Error> to_ki2(const GameRecord& record) {
+    return write_with<Ki2ErrorKind, std::variant<std::string, Ki2Error>>(record);
+}
+
+}  // namespace zelkor
