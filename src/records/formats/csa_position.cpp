@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "board/initial_positions.h"
 #include "records/formats/board_map.h"
 #include "common/text.h"
 #include "records/formats/csa_move.h"
@@ -184,26 +185,20 @@ void append_csa_position_lines(std::string& out, const Position& pos) {
 }
 
 std::string_view csa_handicap_lines(std::string_view sfen) {
-    struct Handicap {
-        std::string_view sfen, lines;
-    };
-    static constexpr Handicap HANDICAPS[] = {
-        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", "PI\n+\n"},
-        {"1nsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI91KY\n-\n"},
-        {"lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI11KY\n-\n"},
-        {"lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI22KA\n-\n"},
-        {"lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI\n-\n"},
-        {"lnsgkgsn1/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI11KY\n-\n"},
-        {"lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA\n-\n"},
-        {"1nsgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA11KY91KY\n-\n"},
-        {"2sgkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA21KE81KE11KY91KY\n-\n"},
-        {"3gkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA31GI71GI21KE81KE11KY91KY\n-\n"},
-        {"4k4/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
-         "PI82HI22KA41KI61KI31GI71GI21KE81KE11KY91KY\n-\n"},
-    };
-    for (const Handicap& h : HANDICAPS)
-        if (h.sfen == sfen) return h.lines;
-    return {};
+    switch (initial_position_from_sfen(sfen)) {
+    case InitialPosition::HIRATE: return "PI\n+\n";
+    case InitialPosition::RIGHT_KYO: return "PI91KY\n-\n";
+    case InitialPosition::KYO: return "PI11KY\n-\n";
+    case InitialPosition::KAKU: return "PI22KA\n-\n";
+    case InitialPosition::HISHA: return "PI82HI\n-\n";
+    case InitialPosition::HIKYO: return "PI82HI11KY\n-\n";
+    case InitialPosition::NIMAI: return "PI82HI22KA\n-\n";
+    case InitialPosition::YONMAI: return "PI82HI22KA11KY91KY\n-\n";
+    case InitialPosition::ROKUMAI: return "PI82HI22KA21KE81KE11KY91KY\n-\n";
+    case InitialPosition::HACHIMAI: return "PI82HI22KA31GI71GI21KE81KE11KY91KY\n-\n";
+    case InitialPosition::JUMAI: return "PI82HI22KA41KI61KI31GI71GI21KE81KE11KY91KY\n-\n";
+    default: return {};
+    }
 }
 
 }  // namespace zelkor

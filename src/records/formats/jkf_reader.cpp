@@ -115,7 +115,7 @@ private:
 
     Result read_initial(const JsonValue* initial, std::string& sfen) {
         if (!initial) {
-            sfen = JKF_PRESETS[0].sfen;
+            sfen = STARTPOS_SFEN;
             return std::nullopt;
         }
         Scope s(path_, "initial");
@@ -127,7 +127,7 @@ private:
             if (!name) return fail("the preset is a string");
             for (const JkfPreset& jp : JKF_PRESETS)
                 if (jp.name == *name) {
-                    sfen = jp.sfen;
+                    sfen = initial_position_sfen(jp.position);
                     return std::nullopt;
                 }
             if (*name != "OTHER") return fail("unknown preset " + *name);

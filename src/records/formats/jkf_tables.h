@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "board/initial_positions.h"
 #include "board/position/position.h"
 #include "records/record.h"
 #include "types/piece.h"
@@ -14,24 +15,25 @@ namespace zelkor {
 
 struct JkfPreset {
     std::string_view name;
-    std::string_view sfen;
+    InitialPosition position;
 };
 
+// Every start the tables know but the empty board.
 inline constexpr std::array<JkfPreset, 14> JKF_PRESETS = {{
-    {"HIRATE", "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"},
-    {"KY", "lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"KY_R", "1nsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"KA", "lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"HI", "lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"HIKY", "lnsgkgsn1/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"2", "lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"3", "lnsgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"4", "1nsgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"5", "2sgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"5_L", "1nsgkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"6", "2sgkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"8", "3gkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
-    {"10", "4k4/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"},
+    {"HIRATE", InitialPosition::HIRATE},
+    {"KY", InitialPosition::KYO},
+    {"KY_R", InitialPosition::RIGHT_KYO},
+    {"KA", InitialPosition::KAKU},
+    {"HI", InitialPosition::HISHA},
+    {"HIKY", InitialPosition::HIKYO},
+    {"2", InitialPosition::NIMAI},
+    {"3", InitialPosition::SANMAI},
+    {"4", InitialPosition::YONMAI},
+    {"5", InitialPosition::GOMAI},
+    {"5_L", InitialPosition::LEFT_GOMAI},
+    {"6", InitialPosition::ROKUMAI},
+    {"8", InitialPosition::HACHIMAI},
+    {"10", InitialPosition::JUMAI},
 }};
 
 // By piece type: FU KY KE GI KA HI KI OU TO NY NK NG UM RY.

@@ -87,8 +87,9 @@ void append_header(std::string& out, const GameRecordMetadata& m) {
 
 void append_initial(std::string& out, std::string_view sfen, const Position& pos) {
     out += "\"initial\":{";
+    InitialPosition known = initial_position_from_sfen(sfen);
     for (const JkfPreset& p : JKF_PRESETS)
-        if (p.sfen == sfen) {
+        if (p.position == known) {
             out += "\"preset\":";
             append_json_string(out, p.name);
             out += "},";
