@@ -4,10 +4,11 @@ corpus record writes, checked with the json module."""
 
 import json
 import pathlib
+import random
 
 import pytest
 
-from zelkor import Board, GameRecord, GameRecordMetadata, MoveRecord, SpecialMoveRecord
+from zelkor import Board, GameRecord, GameRecordMetadata, GameResult, MoveEngineInfo, MoveRecord, SpecialMoveRecord
 
 CORPUS = pathlib.Path(__file__).parent / "data" / "corpus"
 STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
@@ -121,6 +122,11 @@ def test_corpus_details():
         ("+7776FU\nX\n", "line 2: invalid CSA line: X"),
         ("+7776FU\n-33\n", "line 2: invalid CSA move line: -33"),
         ("P1-KY-KE?\n", "line 1: invalid CSA board line: P1-KY-KE?"),
+        ("V2.2\nPI82H\n+\n", "line 2: invalid CSA board line: PI82H"),
+        ("P+00F\n", "line 1: invalid CSA line: P+00F"),
+        ("PX\n", "line 1: invalid CSA line: PX"),
+        # A byte-order mark and CR LF line ends count no extra line.
+        ("\ufeff+7776FU\r\n-3334F\r\n", "line 2: invalid CSA move line: -3334F"),
         ("P1 *  *  *  * -OU\nP+00FU" + "00FU" * 40 + "\n", "SFEN parsing failed: invalid hand count for PieceType(1): 41"),
     ],
 )
@@ -141,8 +147,9 @@ def test_writing():
     record.write_csa("/dev/null")
     with pytest.raises(ValueError, match="illegal move at index 0"):
         GameRecord(STARTPOS, [MoveRecord("7g7e")]).to_csa()
-    with pytest.raises(ValueError, match="SFEN parsing failed"):
-        GameRecord("x").to_csa()
+    for write in (GameRecord.to_csa, GameRecord.to_jkf):
+        with pytest.raises(ValueError, match="^SFEN parsing failed: missing field: Turn$"):
+            write(GameRecord("x"))
 
 
 def test_files(tmp_path):
@@ -173,3 +180,128 @@ def test_board_to_csa():
         "P7 *  *  *  *  *  *  *  *  * \nP8 *  *  *  *  *  *  *  *  * \nP9 *  *  *  * +OU *  *  *  * \n"
         "P+00FU00FU00KY\nP-00HI00HI\n-")
     assert GameRecord.from_csa_str(board.to_csa()).init_position_sfen == "4k4/9/9/9/9/9/9/9/4K4 w 2PL2r 1"
+
+
+KINDS = ["INTERRUPT", "RESIGN", "MAX_MOVES", "IMPASSE", "DRAW", "REPETITION_DRAW", "MATE", "NO_MATE", "TIMEOUT",
+         "FOUL_WIN", "FOUL_LOSE", "ENTERING_OF_KING", "WIN_BY_DEFAULT", "LOSE_BY_DEFAULT", "TRY", "UNKNOWN"]
+# start, CSA start lines (None: written as board rows), JKF preset
+STARTS = [
+    (STARTPOS, "PI\n+", "HIRATE"),
+    ("lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI11KY\n-", "KY"),
+    ("1nsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI91KY\n-", "KY_R"),
+    ("lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI22KA\n-", "KA"),
+    ("lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI\n-", "HI"),
+    ("lnsgkgsn1/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI11KY\n-", "HIKY"),
+    ("lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA\n-", "2"),
+    ("lnsgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", None, "3"),
+    ("1nsgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA11KY91KY\n-", "4"),
+    ("2sgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", None, "5"),
+    ("1nsgkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", None, "5_L"),
+    ("2sgkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA21KE81KE11KY91KY\n-", "6"),
+    ("3gkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA31GI71GI21KE81KE11KY91KY\n-", "8"),
+    ("4k4/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA41KI61KI31GI71GI21KE81KE11KY91KY\n-", "10"),
+    # The even game a ply later, and a position with hands: no handicap of the tables.
+    ("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 2", None, "OTHER"),
+    ("4k4/9/9/9/9/9/9/9/4K4 b 2P3L4N2S4GBRp2s2br 1", None, "OTHER"),
+]
+COMMENTS = ["a comment", "two\nlines", "*starts with a star", "x,y 'quoted'", "CSA encoding=UTF-8", "角換わり",
+            "** 100 looks like an evaluation"]
+
+
+def random_game(rng, sfen, kind):
+    board = Board(sfen)
+    moves = []
+    for _ in range(rng.randrange(0, 80)):
+        legal = board.legal_moves()
+        if not legal:
+            break
+        move = rng.choice(legal)
+        info = MoveEngineInfo(eval=rng.randrange(-33000, 33001)) if rng.random() < 0.3 else None
+        moves.append(MoveRecord(move, time_ms=rng.choice([rng.randrange(600) * 1000, rng.randrange(600000)]) if rng.random() < 0.7 else None,
+                                comment=rng.choice(COMMENTS) if rng.random() < 0.2 else None, engine_info=info))
+        board.push_move(move)
+    end = SpecialMoveRecord(kind, rng.choice([r for r in GameResult.__members__ if r != "INVALID"]), unknown_name="ABC" if kind == "UNKNOWN" else None,
+                            comment="the end\nreally" if rng.random() < 0.5 else None,
+                            time_ms=rng.randrange(100) * 1000 if rng.random() < 0.5 else None)
+    return GameRecord(sfen, moves, GameRecordMetadata(black_player="先手", event="E"), end)
+
+
+def winner(result):
+    name = result.name
+    return "black" if name.startswith("BLACK_WIN") else "white" if name.startswith("WHITE_WIN") else None
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_random_playouts_round_trip(kind):
+    rng = random.Random(kind)
+    for sfen, lines, preset in STARTS:
+        record = random_game(rng, sfen, kind)
+        text = record.to_csa()
+        if lines:
+            assert f"\n{lines}\n" in text
+        else:
+            assert "\nPI" not in text and "\nP1" in text
+        once = GameRecord.from_csa_str(text)
+        # Neither CSA nor JKF has a move number: every start reads as move 1.
+        first_move = sfen[:sfen.rindex(" ")] + " 1"
+        assert once.init_position_sfen == first_move
+        assert [m.move for m in once.moves] == [m.move for m in record.moves]
+        assert [m.time_ms for m in once.moves] == [m.time_ms for m in record.moves]
+        # Whatever the end, its winner survives CSA.
+        assert winner(once.result) == winner(record.result)
+        # CSA, record, CSA, record: the same record and text.
+        again = GameRecord.from_csa_str(once.to_csa())
+        assert again.to_dict() == once.to_dict()
+        assert again.to_csa() == once.to_csa()
+
+        document = json.loads(record.to_jkf())
+        assert document["initial"]["preset"] == preset
+        assert len(document["moves"]) == record.move_count + 2
+        back = GameRecord.from_jkf_str(record.to_jkf())
+        assert [m.move for m in back.moves] == [m.move for m in record.moves]
+        assert back.init_position_sfen == first_move
+        assert back.main_terminal.raw == document["moves"][-1]["special"]
+
+
+# The sign of an illegal action names the side that fouled, whoever is to move.
+@pytest.mark.parametrize(
+    "side, marker, kind, result",
+    [
+        ("+", "%+ILLEGAL_ACTION", "FOUL_LOSE", "WHITE_WIN_BY_ILLEGAL_MOVE"),
+        ("-", "%+ILLEGAL_ACTION", "FOUL_WIN", "WHITE_WIN_BY_ILLEGAL_MOVE"),
+        ("+", "%-ILLEGAL_ACTION", "FOUL_WIN", "BLACK_WIN_BY_ILLEGAL_MOVE"),
+        ("-", "%-ILLEGAL_ACTION", "FOUL_LOSE", "BLACK_WIN_BY_ILLEGAL_MOVE"),
+        # The side to move fouled, and a declaration a server judged illegal loses.
+        ("+", "%ILLEGAL_MOVE", "FOUL_LOSE", "WHITE_WIN_BY_ILLEGAL_MOVE"),
+        ("-", "%ILLEGAL_MOVE", "FOUL_LOSE", "BLACK_WIN_BY_ILLEGAL_MOVE"),
+        ("-", "%KACHI", "ENTERING_OF_KING", "WHITE_WIN_BY_DECLARATION"),
+        ("-", "%KACHI\n'summary:illegal kachi:w lose:b win", "FOUL_LOSE", "BLACK_WIN_BY_ILLEGAL_MOVE"),
+    ],
+)
+def test_foul_markers(side, marker, kind, result):
+    end = GameRecord.from_csa_str(f"PI\n{side}\n{marker}\n").main_terminal
+    assert (end.kind, end.result.name, end.raw) == (kind, result, marker.split("\n")[0])
+
+
+# Ends that no CSA marker names (a foul or forfeit from KIF, a try) come back
+# with their winner, through the marker that carries it.
+@pytest.mark.parametrize(
+    "side, kind, result, marker, back",
+    [
+        ("b", "FOUL_LOSE", "WHITE_WIN_BY_ILLEGAL_MOVE", "%ILLEGAL_MOVE", "FOUL_LOSE"),
+        ("b", "FOUL_WIN", "BLACK_WIN_BY_ILLEGAL_MOVE", "%-ILLEGAL_ACTION", "FOUL_WIN"),
+        ("w", "FOUL_WIN", "WHITE_WIN_BY_ILLEGAL_MOVE", "%+ILLEGAL_ACTION", "FOUL_WIN"),
+        ("b", "LOSE_BY_DEFAULT", "WHITE_WIN_BY_FORFEIT", "%+ILLEGAL_ACTION", "FOUL_LOSE"),
+        ("w", "LOSE_BY_DEFAULT", "BLACK_WIN_BY_FORFEIT", "%-ILLEGAL_ACTION", "FOUL_LOSE"),
+        ("w", "WIN_BY_DEFAULT", "WHITE_WIN_BY_FORFEIT", "%KACHI", "ENTERING_OF_KING"),
+        ("b", "WIN_BY_DEFAULT", "WHITE_WIN_BY_FORFEIT", "%+ILLEGAL_ACTION", "FOUL_LOSE"),
+        ("b", "TRY", "BLACK_WIN_BY_TRY_RULE", "%KACHI", "ENTERING_OF_KING"),
+        ("w", "TRY", "BLACK_WIN_BY_TRY_RULE", "%-ILLEGAL_ACTION", "FOUL_LOSE"),
+    ],
+)
+def test_ends_keep_their_winner(side, kind, result, marker, back):
+    sfen = STARTPOS.replace(" b ", f" {side} ")
+    text = GameRecord(sfen, [], None, SpecialMoveRecord(kind, result)).to_csa()
+    assert text.endswith(f"\n{marker}\n")
+    end = GameRecord.from_csa_str(text).main_terminal
+    assert (end.kind, winner(end.result)) == (back, winner(GameResult.__members__[result]))
