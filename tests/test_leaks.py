@@ -299,6 +299,12 @@ CALLS = {
     "GameRecord.to_csa": lambda: (RECORD.to_csa(), BOARD.to_csa()),
     "GameRecord.to_csa refused": fails(ValueError, ILLEGAL.to_csa),
     "GameRecord csa files": lambda: (RECORD.write_csa(TEXT_FILE, "utf-8"), GameRecord.from_csa_file(TEXT_FILE, "auto")),
+    # Detection past UTF-8 and code page 932, and bytes the core decoder refuses.
+    "GameRecord csa files detected": lambda: (RECORD.write_csa(TEXT_FILE, "euc_jp"),
+                                              GameRecord.from_csa_file(TEXT_FILE, "auto"),
+                                              RECORD.write_csa(TEXT_FILE), GameRecord.from_csa_file(TEXT_FILE)),
+    "GameRecord csa files refused": fails(UnicodeDecodeError, lambda: (RECORD.write_csa(TEXT_FILE, "utf-8"),
+                                                                       GameRecord.from_csa_file(TEXT_FILE))),
     "GameRecord.from_jkf_str": lambda: GameRecord.from_jkf_str(JKF_TEXT),
     "GameRecord.from_jkf_str refused": fails(ValueError, GameRecord.from_jkf_str, JKF_TEXT.replace('"to":{"x":7,"y":6}', '"to":{"x":7,"y":4}')),
     "GameRecord.from_jkf_str bad json": fails(ValueError, GameRecord.from_jkf_str, JKF_TEXT[:-1]),
