@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "common/shift_jis.h"
 #include "common/text.h"
 
 namespace zelkor::py {
@@ -58,18 +59,7 @@ std::string_view extension(std::string_view path) {
     return name.substr(dot + 1);
 }
 
-// ---------------------------------------------------------------------------
-// Reading with a detected encoding.
-
 bool is_auto(std::string_view encoding) { return ascii_upper(encoding) == "AUTO"; }
-
-// Decodes with the codec, or gives null with no error set when the bytes do
-// not decode; other errors stay set.
-PyObject* try_decode(const char* data, Py_ssize_t n, const char* codec) {
-    PyObject* s = PyUnicode_Decode(data, n, codec, "strict");
-    if (!s && PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) PyErr_Clear();
-    return s;
-}
 
 // Line ends as universal-newline reading gives them: CR LF and CR become LF.
 void translate_line_ends(std::string& s) {
@@ -86,11 +76,113 @@ void translate_line_ends(std::string& s) {
     s = std::move(out);
 }
 
+// ---------------------------------------------------------------------------
+// Reading with a named encoding, quickly for the common codecs, or with a
+// detected one.
+
+// The codecs under which every ASCII byte stands for itself, by the
+// interpreter's canonical names: a file of ASCII bytes is then its own
+// text, with nothing to decode (most engine logs are ASCII).
+const char* ascii_compatible_codec(const std::string& name) {
+    static constexpr const char* CODECS[] = {"utf-8", "shift_jis", "cp932", "euc_jp", "ascii"};
+    static PyObject* lookup = nullptr;
+    if (!lookup) {
+        Ref codecs(PyImport_ImportModule("codecs"));
+        lookup = codecs ? PyObject_GetAttrString(codecs.get(), "lookup") : nullptr;
+        if (!lookup) {
+            PyErr_Clear();
+            return nullptr;
+        }
+    }
+    Ref info(PyObject_CallFunction(lookup, "s", name.c_str()));
+    if (!info) {
+        // read_text raises the unknown name itself, once the file is open.
+        PyErr_Clear();
+        return nullptr;
+    }
+    Ref canonical(PyObject_GetAttrString(info.get(), "name"));
+    const char* c = canonical && PyUnicode_Check(canonical.get()) ? PyUnicode_AsUTF8(canonical.get()) : nullptr;
+    if (!c) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    for (const char* codec : CODECS)
+        if (std::string_view(c) == codec) return codec;
+    return nullptr;
+}
+
+bool raise_os_error(int err, PyObject* filename);
+
+// The file's bytes, with the errors open() and read() raise.
+bool read_file_bytes(PyObject* path_object, std::string& out) {
+    Ref filename(PyOS_FSPath(path_object));
+    if (!filename) return false;
+    PyObject* fs_bytes = nullptr;
+    if (!PyUnicode_FSConverter(filename.get(), &fs_bytes)) return false;
+    Ref fs_name(fs_bytes);
+    int fd = ::open(PyBytes_AS_STRING(fs_name.get()), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return raise_os_error(errno, filename.get());
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return raise_os_error(EISDIR, filename.get());
+    }
+    std::string bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return raise_os_error(err, filename.get());
+        }
+        if (n == 0) break;
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    out = std::move(bytes);
+    return true;
+}
+
+// UTF-8, Shift_JIS and code page 932 are decoded by the core, with the
+// codecs' results; false leaves the rest to the interpreter's codec.
+bool decode_natively(std::string& bytes, std::string_view codec, std::string& out) {
+    if (codec == "utf-8") {
+        if (!is_valid_utf8(bytes)) return false;
+        out = std::move(bytes);
+        return true;
+    }
+    if (codec != "shift_jis" && codec != "cp932") return false;
+    std::string text;
+    size_t bad_at;
+    if (!decode_shift_jis(bytes, codec == "cp932" ? ShiftJisVariant::CP932 : ShiftJisVariant::SHIFT_JIS, text, bad_at))
+        return false;
+    out = std::move(text);
+    return true;
+}
+
+bool read_decoded(PyObject* path_object, const char* codec, std::string& out) {
+    std::string bytes;
+    if (!read_file_bytes(path_object, bytes)) return false;
+    unsigned char high = 0;
+    for (char c : bytes) high |= static_cast<unsigned char>(c);
+    if (high < 0x80) {
+        out = std::move(bytes);
+    } else if (!decode_natively(bytes, codec, out)) {
+        // The codec raises its own error for the bytes the core refused.
+        Ref text(PyUnicode_Decode(bytes.data(), Py_ssize_t(bytes.size()), codec, "strict"));
+        if (!text || !utf8_of(text.get(), out)) return false;
+    }
+    translate_line_ends(out);
+    return true;
+}
+
 bool read_detected(PyObject* path_object, std::string& out) {
-    Ref bytes(PyObject_CallMethod(path_object, "read_bytes", nullptr));
-    if (!bytes) return false;
-    if (!PyBytes_Check(bytes.get())) return failed(raise_type_error("read_bytes() must return bytes"));
-    std::string_view data(PyBytes_AS_STRING(bytes.get()), size_t(PyBytes_GET_SIZE(bytes.get())));
+    std::string bytes;
+    if (!read_file_bytes(path_object, bytes)) return false;
+    std::string_view data = bytes;
     std::string_view body = strip_utf8_bom(data);
     if (is_valid_utf8(body)) {
         out.assign(body);
@@ -99,10 +191,13 @@ bool read_detected(PyObject* path_object, std::string& out) {
         Ref text(PyUnicode_DecodeUTF8(body.data(), Py_ssize_t(body.size()), "strict"));
         if (!text || !utf8_of(text.get(), out)) return false;
     } else {
-        Ref text(try_decode(data.data(), Py_ssize_t(data.size()), "cp932"));
-        // The last candidate's own error is the one to see.
-        if (!text && !PyErr_Occurred()) text = Ref(PyUnicode_Decode(data.data(), Py_ssize_t(data.size()), "euc_jp", "strict"));
-        if (!text || !utf8_of(text.get(), out)) return false;
+        size_t bad_at;
+        out.clear();
+        if (!decode_shift_jis(data, ShiftJisVariant::CP932, out, bad_at)) {
+            // The last candidate's own error is the one to see.
+            Ref text(PyUnicode_Decode(data.data(), Py_ssize_t(data.size()), "euc_jp", "strict"));
+            if (!text || !utf8_of(text.get(), out)) return false;
+        }
     }
     translate_line_ends(out);
     return true;
@@ -230,6 +325,7 @@ bool read_text_with_encoding(PyObject* path, std::optional<std::string_view> enc
     auto chosen = choose_encoding(path, encoding, rule);
     if (!chosen) return false;
     if (is_auto(*chosen)) return read_detected(path_object.get(), out);
+    if (const char* codec = ascii_compatible_codec(*chosen)) return read_decoded(path_object.get(), codec, out);
 
     Ref name(PyUnicode_FromString("read_text")), codec(text(*chosen));
     Ref kwnames(Py_BuildValue("(s)", "encoding"));

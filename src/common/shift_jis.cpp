@@ -1,6 +1,7 @@
 #include "common/shift_jis.h"
 
 #include "common/cp932_table.h"
+#include "common/text.h"
 
 namespace zelkor {
 
@@ -25,19 +26,6 @@ constexpr char32_t shift_jis_reading(unsigned index, char32_t cp932) {
     }
 }
 
-void put_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::string& out, size_t& bad_at) {
@@ -57,7 +45,7 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
             continue;
         }
         if (b >= 0xA1 && b <= 0xDF) {  // half-width katakana
-            put_utf8(out, char32_t(0xFF61 + (b - 0xA1)));
+            append_utf8(out, char32_t(0xFF61 + (b - 0xA1)));
             ++i;
             continue;
         }
@@ -65,7 +53,7 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
         if (row < 0) {
             // Code page 932 gives the remaining single bytes private code points.
             if (cp932 && (b == 0x80 || b == 0xA0 || b >= 0xFD)) {
-                put_utf8(out, b == 0x80 ? char32_t(0x80) : b == 0xA0 ? char32_t(0xF8F0) : char32_t(0xF8F1 + (b - 0xFD)));
+                append_utf8(out, b == 0x80 ? char32_t(0x80) : b == 0xA0 ? char32_t(0xF8F0) : char32_t(0xF8F1 + (b - 0xFD)));
                 ++i;
                 continue;
             }
@@ -85,7 +73,7 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
             bad_at = i;
             return false;
         }
-        put_utf8(out, c);
+        append_utf8(out, c);
         i += 2;
     }
     return true;

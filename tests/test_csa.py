@@ -1,0 +1,307 @@
+"""CSA records in Python: the corpus files as a person reads them, in every
+encoding they come in; files, errors and Board.to_csa; and the JKF each
+corpus record writes, checked with the json module."""
+
+import json
+import pathlib
+import random
+
+import pytest
+
+from zelkor import Board, GameRecord, GameRecordMetadata, GameResult, MoveEngineInfo, MoveRecord, SpecialMoveRecord
+
+CORPUS = pathlib.Path(__file__).parent / "data" / "corpus"
+STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
+EIGHT_PIECES = "3gkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1"
+NINE_PAWNS = "7pk/7p1/7p1/7p1/7p1/7p1/7p1/7p1/7p1 b 4L2R4n4s 1"
+
+# file, encoding, start, moves, terminal kind, result, black, white, (header field, value)
+CORPUS_ROWS = [
+    ("csa2005_gps_vs_kshogi_timeleft.csa", "ascii", STARTPOS, 173, "RESIGN", "BLACK_WIN", "sente", "gote",
+     ("event", None)),
+    ("csa2005_yamada_vs_gps_eucjp_padded.csa", "euc_jp", STARTPOS, 107, "RESIGN", "BLACK_WIN", "gps",
+     "山田将棋 Version 2.18 (LEVEL5)", ("start_date", None)),
+    ("csa_standard_example.csa", "cp932", STARTPOS, 2, "INTERRUPT", "PAUSED", "NAKAHARA", "YONENAGA",
+     ("site", "KAZUSA ARC")),
+    ("csa_standard_example_noeol.csa", "cp932", STARTPOS, 2, "INTERRUPT", "PAUSED", "NAKAHARA", "YONENAGA",
+     ("end_date", "2003/05/03 11:11:05")),
+    ("floodgate2008_uchifuzume_sjis_comments.csa", "cp932", STARTPOS, 103, None, "INVALID", "usapyon-on-note",
+     "KShogi900", ("event", "wdoor+floodgate-900-0+usapyon-on-note+KShogi900+20080217020012")),
+    ("floodgate2010_gps_toryo.csa", "ascii", STARTPOS, 158, "RESIGN", "WHITE_WIN", "gps_normal", "gps_l",
+     ("start_date", "2010/05/07 12:00:00")),
+    ("floodgate2016_v2_evals_toryo.csa", "ascii", STARTPOS, 196, "RESIGN", "WHITE_WIN", "Titanda_L", "HarrySan",
+     ("event", "wdoor+floodgate-600-10F+Titanda_L+HarrySan+20160614033003")),
+    ("gps2007_sennichite_no_terminal.csa", "ascii", STARTPOS, 110, None, "INVALID", "test", "gps",
+     ("start_date", "2007/08/22 03:17:40")),
+    ("kfw708_8mai_PI_handicap_chudan.csa", "cp932", EIGHT_PIECES, 25, "INTERRUPT", "PAUSED", "shitate", "uwate",
+     ("end_date", "2014/10/13 18:53:37")),
+    ("kfw708_8mai_board_handicap_chudan.csa", "cp932", EIGHT_PIECES, 25, "INTERRUPT", "PAUSED", "shitate", "uwate",
+     ("end_date", "2014/10/13 18:53:37")),
+    ("kfw708_9fu_komabetsu_no_rows.csa", "cp932", NINE_PAWNS, 61, "MATE", "BLACK_WIN", "shitate", "uwate",
+     ("start_date", "2014/10/14 01:15:29")),
+    ("kfw708_9fu_tsume_hands_tsumi.csa", "cp932", NINE_PAWNS, 61, "MATE", "BLACK_WIN", "shitate", "uwate",
+     ("start_date", "2014/10/14 01:15:29")),
+    ("kfw708_illegal_move.csa", "cp932", STARTPOS, 2, "FOUL_LOSE", "WHITE_WIN_BY_ILLEGAL_MOVE", "sent0", "gote",
+     ("start_date", "2014/10/22 12:36:56")),
+    ("kfw708_minus_illegal_action.csa", "cp932", STARTPOS, 2, "FOUL_WIN", "BLACK_WIN_BY_ILLEGAL_MOVE", None, None,
+     ("end_date", "2014/10/22 12:37:28")),
+    ("kfw771_kiou2025_sennichite_utf8.csa", "utf-8", STARTPOS, 96, "REPETITION_DRAW", "DRAW_BY_REPETITION",
+     "藤井聡太棋王", "増田康宏八段", ("site", "新潟県新潟市「新潟グランドホテル」")),
+    ("shogihome_v3_utf8_PI.csa", "utf-8", STARTPOS, 15, None, "INVALID", None, None, ("start_date", "13:28:35")),
+    ("shogiserver2006_256moves_no_terminal.csa", "ascii", STARTPOS, 256, None, "INVALID", "gps9_p", "gps8_pgsklp",
+     ("event", "wdoor+pgsklp_32-0-30+gps9_p+gps8_pgsklp+20060428070035")),
+    ("shogiserver2006_illegal_kachi.csa", "ascii", STARTPOS, 315, "FOUL_LOSE", "BLACK_WIN_BY_ILLEGAL_MOVE", "gps9_p",
+     "gps8_pgsklp", ("start_date", "2006/04/28 07:00:35")),
+    ("shogiserver2020_dr1_kachi_dup_usi_pv.csa", "ascii", STARTPOS, 400, "ENTERING_OF_KING",
+     "BLACK_WIN_BY_DECLARATION", "aobazero", "viper", ("start_date", "2020/07/19 20:10:37")),
+]
+
+
+def summary(record):
+    t = record.main_terminal
+    return (record.init_position_sfen, [str(m.move) for m in record.moves], [m.time_ms for m in record.moves],
+            [m.comment for m in record.moves], [m.engine_info and m.engine_info.eval for m in record.moves],
+            t and (t.kind, t.result, t.comment, t.time_ms, t.raw), record.to_dict()["metadata"])
+
+
+@pytest.mark.parametrize("row", CORPUS_ROWS, ids=lambda row: row[0])
+def test_corpus_files(row):
+    name, encoding, sfen, moves, kind, result, black, white, (field, value) = row
+    record = GameRecord.from_csa_file(CORPUS / "csa" / name, encoding=encoding)
+    assert record.init_position_sfen == sfen
+    assert record.move_count == moves
+    assert (record.main_terminal.kind if record.main_terminal else None) == kind
+    assert record.result.name == result
+    meta = record.metadata
+    assert (meta.black_player, meta.white_player, getattr(meta, field)) == (black, white, value)
+    # Every file gives its times; "auto" finds its encoding.
+    assert all(m.time_ms is not None for m in record.moves)
+    assert summary(GameRecord.from_csa_file(CORPUS / "csa" / name, encoding="auto")) == summary(record)
+    # CSA, record, CSA, record: the same record.
+    assert summary(GameRecord.from_csa_str(record.to_csa())) == summary(record)
+    # The JKF of the record is JSON, and reads back with the same moves and end.
+    text = record.to_jkf()
+    document = json.loads(text)
+    assert json.dumps(document, ensure_ascii=False, separators=(",", ":"), sort_keys=True) == text
+    assert len(document["moves"]) == moves + 1 + (kind is not None)
+    back = GameRecord.from_jkf_str(text)
+    assert [m.move for m in back.moves] == [m.move for m in record.moves]
+    assert back.result == record.result
+    assert (back.main_terminal and back.main_terminal.kind) == kind
+
+
+def test_corpus_details():
+    example = GameRecord.from_csa_file(CORPUS / "csa" / "csa_standard_example.csa")
+    assert example.metadata.time_control.to_spec() == "1500+0+0"
+    assert example.metadata.attributes == {"OPENING": "YAGURA"}
+    assert example.metadata.comment.splitlines()[:3] == ['----------棋譜ファイルの例"example.csa"-----------------',
+                                                          "バージョン", "対局者名"]
+    assert [m.time_ms for m in example.moves] == [12000, 6000]
+
+    floodgate = GameRecord.from_csa_file(CORPUS / "csa" / "floodgate2016_v2_evals_toryo.csa")
+    first, last = floodgate.moves[0], floodgate.moves[-1]
+    assert (first.engine_info.eval, first.engine_info.extras) == (104, {})
+    assert (last.engine_info.eval, last.comment) == (-32768, None)
+    assert floodgate.moves[-4].engine_info.extras == {"pv": "-0067FU +6858OU -0068KI"}
+    assert floodgate.end_comment.endswith("summary:toryo:Titanda_L lose:HarrySan win\n$END_TIME:2016/06/14 04:19:38")
+
+    padded = GameRecord.from_csa_file(CORPUS / "csa" / "csa2005_yamada_vs_gps_eucjp_padded.csa", encoding="euc_jp")
+    assert padded.moves[0].comment == "T0\n7776\n1手目  ▲7六歩"
+
+    # The Shift_JIS default cannot read a UTF-8 file; "auto" can.
+    with pytest.raises(UnicodeDecodeError):
+        GameRecord.from_csa_file(CORPUS / "csa" / "kfw771_kiou2025_sennichite_utf8.csa")
+
+
+@pytest.mark.parametrize(
+    "text, message",
+    [
+        ("+7776FU\n-3334FU\n-2726FU\n", "line 3: move of the side not to move at index 2: -2726FU"),
+        ("PI\n+\n+7776FU\n+7775FU\n", "line 4: move of the side not to move at index 1: +7775FU"),
+        ("+7776FU\n-3334FU,+7775FU\n", "line 2: illegal move at index 2: +7775FU"),
+        ("+7776FU\nX\n", "line 2: invalid CSA line: X"),
+        ("+7776FU\n-33\n", "line 2: invalid CSA move line: -33"),
+        ("P1-KY-KE?\n", "line 1: invalid CSA board line: P1-KY-KE?"),
+        ("V2.2\nPI82H\n+\n", "line 2: invalid CSA board line: PI82H"),
+        ("P+00F\n", "line 1: invalid CSA line: P+00F"),
+        ("PX\n", "line 1: invalid CSA line: PX"),
+        # A byte-order mark and CR LF line ends count no extra line.
+        ("\ufeff+7776FU\r\n-3334F\r\n", "line 2: invalid CSA move line: -3334F"),
+        ("P1 *  *  *  * -OU\nP+00FU" + "00FU" * 40 + "\n", "SFEN parsing failed: invalid hand count for PieceType(1): 41"),
+    ],
+)
+def test_errors_name_the_line(text, message):
+    with pytest.raises(ValueError) as e:
+        GameRecord.from_csa_str(text)
+    assert str(e.value) == message
+
+
+def test_writing():
+    record = GameRecord(STARTPOS, [MoveRecord("7g7f", time_ms=3000, comment="いい手"), MoveRecord("3c3d")],
+                        GameRecordMetadata(black_player="A\n%TORYO", white_player="羽生"),
+                        SpecialMoveRecord("foul_lose", "WHITE_WIN_BY_ILLEGAL_MOVE"))
+    assert record.to_csa() == ("V2.2\nN+A %TORYO\nN-羽生\nPI\n+\n+7776FU\nT3\n'*いい手\n-3334FU\n%ILLEGAL_MOVE\n")
+    back = GameRecord.from_csa_str(record.to_csa())
+    assert (back.metadata.black_player, back.move_count, back.result.name) == ("A %TORYO", 2, "WHITE_WIN_BY_ILLEGAL_MOVE")
+
+    record.write_csa("/dev/null")
+    with pytest.raises(ValueError, match="illegal move at index 0"):
+        GameRecord(STARTPOS, [MoveRecord("7g7e")]).to_csa()
+    for write in (GameRecord.to_csa, GameRecord.to_jkf):
+        with pytest.raises(ValueError, match="^SFEN parsing failed: missing field: Turn$"):
+            write(GameRecord("x"))
+
+
+def test_files(tmp_path):
+    record = GameRecord.from_csa_file(CORPUS / "csa" / "kfw771_kiou2025_sennichite_utf8.csa", encoding="auto")
+    for encoding, suffix in [(None, "sjis"), ("shift_jis", "sjis"), ("utf-8", "utf8"), ("euc_jp", "euc")]:
+        path = tmp_path / f"record.{suffix}.csa"
+        record.write_csa(path, encoding) if encoding else record.write_csa(path)
+        assert path.read_bytes().decode(encoding or "shift_jis") == record.to_csa()
+        assert summary(GameRecord.from_csa_file(path, encoding=encoding or "shift_jis")) == summary(record)
+    # A text the encoding cannot hold fails before the file is touched.
+    path = tmp_path / "kept.csa"
+    path.write_bytes(b"old")
+    record.metadata = GameRecordMetadata(black_player="髙橋①")
+    with pytest.raises(UnicodeEncodeError):
+        record.write_csa(path, "ascii")
+    assert path.read_bytes() == b"old"
+    with pytest.raises(FileNotFoundError):
+        GameRecord.from_csa_file(tmp_path / "missing.csa")
+    with pytest.raises(TypeError):
+        GameRecord.from_csa_str(b"+7776FU")
+
+
+def test_board_to_csa():
+    board = Board("4k4/9/9/9/9/9/9/9/4K4 w 2PL2r 1")
+    assert board.to_csa() == (
+        "P1 *  *  *  * -OU *  *  *  * \nP2 *  *  *  *  *  *  *  *  * \nP3 *  *  *  *  *  *  *  *  * \n"
+        "P4 *  *  *  *  *  *  *  *  * \nP5 *  *  *  *  *  *  *  *  * \nP6 *  *  *  *  *  *  *  *  * \n"
+        "P7 *  *  *  *  *  *  *  *  * \nP8 *  *  *  *  *  *  *  *  * \nP9 *  *  *  * +OU *  *  *  * \n"
+        "P+00FU00FU00KY\nP-00HI00HI\n-")
+    assert GameRecord.from_csa_str(board.to_csa()).init_position_sfen == "4k4/9/9/9/9/9/9/9/4K4 w 2PL2r 1"
+
+
+KINDS = ["INTERRUPT", "RESIGN", "MAX_MOVES", "IMPASSE", "DRAW", "REPETITION_DRAW", "MATE", "NO_MATE", "TIMEOUT",
+         "FOUL_WIN", "FOUL_LOSE", "ENTERING_OF_KING", "WIN_BY_DEFAULT", "LOSE_BY_DEFAULT", "TRY", "UNKNOWN"]
+# start, CSA start lines (None: written as board rows), JKF preset
+STARTS = [
+    (STARTPOS, "PI\n+", "HIRATE"),
+    ("lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI11KY\n-", "KY"),
+    ("1nsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI91KY\n-", "KY_R"),
+    ("lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI22KA\n-", "KA"),
+    ("lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI\n-", "HI"),
+    ("lnsgkgsn1/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI11KY\n-", "HIKY"),
+    ("lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA\n-", "2"),
+    ("lnsgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", None, "3"),
+    ("1nsgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA11KY91KY\n-", "4"),
+    ("2sgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", None, "5"),
+    ("1nsgkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", None, "5_L"),
+    ("2sgkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA21KE81KE11KY91KY\n-", "6"),
+    ("3gkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA31GI71GI21KE81KE11KY91KY\n-", "8"),
+    ("4k4/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", "PI82HI22KA41KI61KI31GI71GI21KE81KE11KY91KY\n-", "10"),
+    # The even game a ply later, and a position with hands: no handicap of the tables.
+    ("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 2", None, "OTHER"),
+    ("4k4/9/9/9/9/9/9/9/4K4 b 2P3L4N2S4GBRp2s2br 1", None, "OTHER"),
+]
+COMMENTS = ["a comment", "two\nlines", "*starts with a star", "x,y 'quoted'", "CSA encoding=UTF-8", "角換わり",
+            "** 100 looks like an evaluation"]
+
+
+def random_game(rng, sfen, kind):
+    board = Board(sfen)
+    moves = []
+    for _ in range(rng.randrange(0, 80)):
+        legal = board.legal_moves()
+        if not legal:
+            break
+        move = rng.choice(legal)
+        info = MoveEngineInfo(eval=rng.randrange(-33000, 33001)) if rng.random() < 0.3 else None
+        moves.append(MoveRecord(move, time_ms=rng.choice([rng.randrange(600) * 1000, rng.randrange(600000)]) if rng.random() < 0.7 else None,
+                                comment=rng.choice(COMMENTS) if rng.random() < 0.2 else None, engine_info=info))
+        board.push_move(move)
+    end = SpecialMoveRecord(kind, rng.choice([r for r in GameResult.__members__ if r != "INVALID"]), unknown_name="ABC" if kind == "UNKNOWN" else None,
+                            comment="the end\nreally" if rng.random() < 0.5 else None,
+                            time_ms=rng.randrange(100) * 1000 if rng.random() < 0.5 else None)
+    return GameRecord(sfen, moves, GameRecordMetadata(black_player="先手", event="E"), end)
+
+
+def winner(result):
+    name = result.name
+    return "black" if name.startswith("BLACK_WIN") else "white" if name.startswith("WHITE_WIN") else None
+
+
+@pytest.mark.parametrize("kind", KINDS)
+def test_random_playouts_round_trip(kind):
+    rng = random.Random(kind)
+    for sfen, lines, preset in STARTS:
+        record = random_game(rng, sfen, kind)
+        text = record.to_csa()
+        if lines:
+            assert f"\n{lines}\n" in text
+        else:
+            assert "\nPI" not in text and "\nP1" in text
+        once = GameRecord.from_csa_str(text)
+        # Neither CSA nor JKF has a move number: every start reads as move 1.
+        first_move = sfen[:sfen.rindex(" ")] + " 1"
+        assert once.init_position_sfen == first_move
+        assert [m.move for m in once.moves] == [m.move for m in record.moves]
+        assert [m.time_ms for m in once.moves] == [m.time_ms for m in record.moves]
+        # Whatever the end, its winner survives CSA.
+        assert winner(once.result) == winner(record.result)
+        # CSA, record, CSA, record: the same record and text.
+        again = GameRecord.from_csa_str(once.to_csa())
+        assert again.to_dict() == once.to_dict()
+        assert again.to_csa() == once.to_csa()
+
+        document = json.loads(record.to_jkf())
+        assert document["initial"]["preset"] == preset
+        assert len(document["moves"]) == record.move_count + 2
+        back = GameRecord.from_jkf_str(record.to_jkf())
+        assert [m.move for m in back.moves] == [m.move for m in record.moves]
+        assert back.init_position_sfen == first_move
+        assert back.main_terminal.raw == document["moves"][-1]["special"]
+
+
+# The sign of an illegal action names the side that fouled, whoever is to move.
+@pytest.mark.parametrize(
+    "side, marker, kind, result",
+    [
+        ("+", "%+ILLEGAL_ACTION", "FOUL_LOSE", "WHITE_WIN_BY_ILLEGAL_MOVE"),
+        ("-", "%+ILLEGAL_ACTION", "FOUL_WIN", "WHITE_WIN_BY_ILLEGAL_MOVE"),
+        ("+", "%-ILLEGAL_ACTION", "FOUL_WIN", "BLACK_WIN_BY_ILLEGAL_MOVE"),
+        ("-", "%-ILLEGAL_ACTION", "FOUL_LOSE", "BLACK_WIN_BY_ILLEGAL_MOVE"),
+        # The side to move fouled, and a declaration a server judged illegal loses.
+        ("+", "%ILLEGAL_MOVE", "FOUL_LOSE", "WHITE_WIN_BY_ILLEGAL_MOVE"),
+        ("-", "%ILLEGAL_MOVE", "FOUL_LOSE", "BLACK_WIN_BY_ILLEGAL_MOVE"),
+        ("-", "%KACHI", "ENTERING_OF_KING", "WHITE_WIN_BY_DECLARATION"),
+        ("-", "%KACHI\n'summary:illegal kachi:w lose:b win", "FOUL_LOSE", "BLACK_WIN_BY_ILLEGAL_MOVE"),
+    ],
+)
+def test_foul_markers(side, marker, kind, result):
+    end = GameRecord.from_csa_str(f"PI\n{side}\n{marker}\n").main_terminal
+    assert (end.kind, end.result.name, end.raw) == (kind, result, marker.split("\n")[0])
+
+
+# Ends that no CSA marker names (a foul or forfeit from KIF, a try) come back
+# with their winner, through the marker that carries it.
+@pytest.mark.parametrize(
+    "side, kind, result, marker, back",
+    [
+        ("b", "FOUL_LOSE", "WHITE_WIN_BY_ILLEGAL_MOVE", "%ILLEGAL_MOVE", "FOUL_LOSE"),
+        ("b", "FOUL_WIN", "BLACK_WIN_BY_ILLEGAL_MOVE", "%-ILLEGAL_ACTION", "FOUL_WIN"),
+        ("w", "FOUL_WIN", "WHITE_WIN_BY_ILLEGAL_MOVE", "%+ILLEGAL_ACTION", "FOUL_WIN"),
+        ("b", "LOSE_BY_DEFAULT", "WHITE_WIN_BY_FORFEIT", "%+ILLEGAL_ACTION", "FOUL_LOSE"),
+        ("w", "LOSE_BY_DEFAULT", "BLACK_WIN_BY_FORFEIT", "%-ILLEGAL_ACTION", "FOUL_LOSE"),
+        ("w", "WIN_BY_DEFAULT", "WHITE_WIN_BY_FORFEIT", "%KACHI", "ENTERING_OF_KING"),
+        ("b", "WIN_BY_DEFAULT", "WHITE_WIN_BY_FORFEIT", "%+ILLEGAL_ACTION", "FOUL_LOSE"),
+        ("b", "TRY", "BLACK_WIN_BY_TRY_RULE", "%KACHI", "ENTERING_OF_KING"),
+        ("w", "TRY", "BLACK_WIN_BY_TRY_RULE", "%-ILLEGAL_ACTION", "FOUL_LOSE"),
+    ],
+)
+def test_ends_keep_their_winner(side, kind, result, marker, back):
+    sfen = STARTPOS.replace(" b ", f" {side} ")
+    text = GameRecord(sfen, [], None, SpecialMoveRecord(kind, result)).to_csa()
+    assert text.endswith(f"\n{marker}\n")
+    end = GameRecord.from_csa_str(text).main_terminal
+    assert (end.kind, winner(end.result)) == (back, winner(GameResult.__members__[result]))
