@@ -10,6 +10,7 @@
 #include "board/position/position.h"
 #include "board/svg.h"
 #include "records/formats/csa_move.h"
+#include "records/formats/csa_writer.h"
 #include "types/apery_move.h"
 #include "board_methods.h"
 #include "validation.h"
@@ -76,6 +77,7 @@ Position copy(const Position& pos) { return pos; }
 // Output
 
 std::string to_sfen(const Position& pos) { return pos.sfen(); }
+std::string board_to_csa(const Position& pos) { return position_to_csa(pos); }
 PositionState to_position_state(const Position& pos) { return pos.position_state(); }
 uint64_t zobrist_hash(const Position& pos) { return pos.key(); }
 
@@ -298,6 +300,7 @@ PyMethodDef Board_methods[] = {
     Methods::method<"set_hcp($self, hcp, game_ply=1)", board_set_hcp>(),
     Methods::method<"to_psv($self, mv=None, score=0, game_result=None, game_ply=None, out=None)", board_to_psv>(),
     Methods::method<"to_hcpe($self, best_move=None, score=0, game_result=None, out=None)", board_to_hcpe>(),
+    Methods::method<"to_csa($self)", board_to_csa>(),
     Methods::method<"zobrist_hash($self)", zobrist_hash>(),
     Methods::method<"move32_from_move($self, mv)", move32_from_move>(),
     Methods::method<"move_from_csa($self, csa)", move_from_csa_text>(),

@@ -109,6 +109,90 @@ bool read_detected(PyObject* path_object, std::string& out) {
 }
 
 // ---------------------------------------------------------------------------
+// Reading with a named encoding, quickly for the common codecs.
+
+// The codecs under which every ASCII byte stands for itself, by the
+// interpreter's canonical names: a file of ASCII bytes is then its own
+// text, with nothing to decode (most engine logs are ASCII).
+const char* ascii_compatible_codec(const std::string& name) {
+    static constexpr const char* CODECS[] = {"utf-8", "shift_jis", "cp932", "euc_jp", "ascii"};
+    static PyObject* lookup = nullptr;
+    if (!lookup) {
+        Ref codecs(PyImport_ImportModule("codecs"));
+        lookup = codecs ? PyObject_GetAttrString(codecs.get(), "lookup") : nullptr;
+        if (!lookup) {
+            PyErr_Clear();
+            return nullptr;
+        }
+    }
+    Ref info(PyObject_CallFunction(lookup, "s", name.c_str()));
+    if (!info) {
+        // read_text raises the unknown name itself, once the file is open.
+        PyErr_Clear();
+        return nullptr;
+    }
+    Ref canonical(PyObject_GetAttrString(info.get(), "name"));
+    const char* c = canonical && PyUnicode_Check(canonical.get()) ? PyUnicode_AsUTF8(canonical.get()) : nullptr;
+    if (!c) {
+        PyErr_Clear();
+        return nullptr;
+    }
+    for (const char* codec : CODECS)
+        if (std::string_view(c) == codec) return codec;
+    return nullptr;
+}
+
+bool raise_os_error(int err, PyObject* filename);
+
+// The file's bytes, with the errors open() and read() raise.
+bool read_file_bytes(PyObject* path_object, std::string& out) {
+    Ref filename(PyOS_FSPath(path_object));
+    if (!filename) return false;
+    PyObject* fs_bytes = nullptr;
+    if (!PyUnicode_FSConverter(filename.get(), &fs_bytes)) return false;
+    Ref fs_name(fs_bytes);
+    int fd = ::open(PyBytes_AS_STRING(fs_name.get()), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return raise_os_error(errno, filename.get());
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return raise_os_error(EISDIR, filename.get());
+    }
+    std::string bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+    char buf[65536];
+    while (true) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            return raise_os_error(err, filename.get());
+        }
+        if (n == 0) break;
+        bytes.append(buf, size_t(n));
+    }
+    ::close(fd);
+    out = std::move(bytes);
+    return true;
+}
+
+bool read_decoded(PyObject* path_object, const char* codec, std::string& out) {
+    std::string bytes;
+    if (!read_file_bytes(path_object, bytes)) return false;
+    unsigned char high = 0;
+    for (char c : bytes) high |= static_cast<unsigned char>(c);
+    if (high < 0x80) {
+        out = std::move(bytes);
+    } else {
+        Ref text(PyUnicode_Decode(bytes.data(), Py_ssize_t(bytes.size()), codec, "strict"));
+        if (!text || !utf8_of(text.get(), out)) return false;
+    }
+    translate_line_ends(out);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
 // Writing in one step.
 
 bool raise_os_error(int err, PyObject* filename) {
@@ -230,6 +314,7 @@ bool read_text_with_encoding(PyObject* path, std::optional<std::string_view> enc
     auto chosen = choose_encoding(path, encoding, rule);
     if (!chosen) return false;
     if (is_auto(*chosen)) return read_detected(path_object.get(), out);
+    if (const char* codec = ascii_compatible_codec(*chosen)) return read_decoded(path_object.get(), codec, out);
 
     Ref name(PyUnicode_FromString("read_text")), codec(text(*chosen));
     Ref kwnames(Py_BuildValue("(s)", "encoding"));

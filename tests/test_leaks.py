@@ -69,6 +69,9 @@ FILES = zelkor._zelkor._testing
 TEXT_FOLDER = tempfile.TemporaryDirectory()  # removed at exit
 TEXT_FILE = os.path.join(TEXT_FOLDER.name, "record.kif")
 PACK_FILE = os.path.join(TEXT_FOLDER.name, "games.pack")
+CSA_TEXT = RECORD.to_csa()
+JKF_TEXT = RECORD.to_jkf()
+ILLEGAL = GameRecord(STARTPOS, [MoveRecord("7g7e")])
 
 
 def fails(error, fn, *args, **kwargs):
@@ -291,6 +294,17 @@ CALLS = {
                                            EDITED.update_metadata(META)),
     "GameRecord.update_metadata refused": fails(TypeError, EDITED.update_metadata, {"site": "x", "max_moves": -1}),
     "GameRecord.to_dict": lambda: RECORD.to_dict(),
+    "GameRecord.from_csa_str": lambda: GameRecord.from_csa_str(CSA_TEXT),
+    "GameRecord.from_csa_str refused": fails(ValueError, GameRecord.from_csa_str, "+7776FU\n+2726FU\n"),
+    "GameRecord.to_csa": lambda: (RECORD.to_csa(), BOARD.to_csa()),
+    "GameRecord.to_csa refused": fails(ValueError, ILLEGAL.to_csa),
+    "GameRecord csa files": lambda: (RECORD.write_csa(TEXT_FILE, "utf-8"), GameRecord.from_csa_file(TEXT_FILE, "auto")),
+    "GameRecord.from_jkf_str": lambda: GameRecord.from_jkf_str(JKF_TEXT),
+    "GameRecord.from_jkf_str refused": fails(ValueError, GameRecord.from_jkf_str, JKF_TEXT.replace('"to":{"x":7,"y":6}', '"to":{"x":7,"y":4}')),
+    "GameRecord.from_jkf_str bad json": fails(ValueError, GameRecord.from_jkf_str, JKF_TEXT[:-1]),
+    "GameRecord.to_jkf": lambda: RECORD.to_jkf(),
+    "GameRecord.to_jkf refused": fails(ValueError, ILLEGAL.to_jkf),
+    "GameRecord jkf files": lambda: (RECORD.write_jkf(TEXT_FILE), GameRecord.from_jkf_file(TEXT_FILE)),
     "GameRecord.from_dict": lambda: (GameRecord.from_dict(RECORD_DICT), GameRecord.from_dict(RECORD_DICT, strict=True)),
     "GameRecord.from_dict illegal move": fails(
         ValueError, GameRecord.from_dict, {**RECORD_DICT, "moves": RECORD_DICT["moves"] + ["7g7f"]}),

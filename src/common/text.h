@@ -60,7 +60,14 @@ constexpr size_t utf8_length(std::string_view s) {
     return n;
 }
 
+// An ASCII byte that is no white space ends a trim at once.
+constexpr bool is_ascii_non_space(char c) {
+    auto u = static_cast<unsigned char>(c);
+    return u < 0x80 && u != 0x20 && (u < 0x09 || u > 0x0D);
+}
+
 constexpr std::string_view trim_unicode_space_start(std::string_view s) {
+    if (!s.empty() && is_ascii_non_space(s.front())) return s;
     size_t b = 0;
     while (b < s.size()) {
         char32_t c;
@@ -72,6 +79,7 @@ constexpr std::string_view trim_unicode_space_start(std::string_view s) {
 }
 
 constexpr std::string_view trim_unicode_space_end(std::string_view s) {
+    if (!s.empty() && is_ascii_non_space(s.back())) return s;
     size_t e = s.size();
     while (e > 0) {
         size_t k = e - 1;
@@ -109,7 +117,11 @@ constexpr bool next_field(std::string_view& rest, std::string_view& field) {
 // False when the text is used up; a final line end starts no further line.
 constexpr bool next_line(std::string_view& rest, std::string_view& line) {
     if (rest.empty()) return false;
-    size_t end = rest.find_first_of("\r\n");
+    // Two searches for one character each (vectorised), rather than
+    // find_first_of, which tests every character against the set in turn.
+    size_t end = rest.find('\n');
+    size_t cr = rest.substr(0, end).find('\r');
+    if (cr != std::string_view::npos) end = cr;
     if (end == std::string_view::npos) {
         line = rest;
         rest = {};

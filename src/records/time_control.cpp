@@ -87,7 +87,8 @@ std::string TimeControl::to_kif() const {
 }
 
 std::string TimeControl::to_csa() const {
-    if (increment_seconds != 0) return "$TIME:" + to_spec();
+    // The HH:MM form has no room for an increment or for seconds of the base.
+    if (increment_seconds != 0 || base_seconds % 60 != 0) return "$TIME:" + to_spec();
     auto two_digits = [](uint32_t v) {
         std::string s(v < 10 ? 1 : 0, '0');
         return s += std::to_string(v);

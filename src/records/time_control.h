@@ -24,8 +24,8 @@ struct TimeControl {
     // The KIF header value: "1時間30分秒読み30秒", "10分加算5秒"; each part
     // only when non-zero, leftover base seconds dropped, "" when all are zero.
     std::string to_kif() const;
-    // The CSA header statement: "$TIME:600+10+5" when there is an increment,
-    // else "$TIME_LIMIT:01:30+30" (leftover base seconds dropped).
+    // The CSA header statement: "$TIME_LIMIT:01:30+30", or "$TIME:600+10+5"
+    // when there is an increment or the base is no whole number of minutes.
     std::string to_csa() const;
 
     bool operator==(const TimeControl&) const = default;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Records from seeded random playouts: legal moves, each with an
-// evaluation, from any start.
+// Random games for tests: legal moves from a start position. The global
+// helpers sprinkle times, comments and evaluations for round trips; the
+// playouts namespace gives every move an evaluation, from any start.
 #include <random>
 #include <string>
 #include <string_view>
@@ -9,7 +10,56 @@
 
 #include "board/movegen/generate.h"
 #include "check.h"
+#include "positions.h"
 #include "records/record.h"
+
+inline const char* const PLAYOUT_STARTS[] = {
+    "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
+    "lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "1nsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "lnsgkgsnl/1r7/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "lnsgkgsn1/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "1nsgkgsn1/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "2sgkgs2/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "3gkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    "4k4/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+    // Not a handicap of the tables: a hand, and the even game a ply later.
+    "4k4/9/9/9/9/9/9/9/4K4 b 2P3L4N2S4GBRp2s2br 1",
+    "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+};
+
+// Up to `plies` random legal moves; stops early at a position without any.
+// `notes` adds times, comments and evaluations.
+inline std::vector<zelkor::MoveRecord> random_line(std::mt19937_64& rng, const std::string& sfen, int plies,
+                                                   bool notes) {
+    using namespace zelkor;
+    static const char* const COMMENTS[] = {"a comment", "two\nlines", "*starts with a star", "x,y 'quoted'",
+                                           "CSA encoding=UTF-8", "** 100 looks like an evaluation", "角換わり"};
+    Position pos = load(sfen);
+    std::vector<MoveRecord> moves;
+    for (int i = 0; i < plies; ++i) {
+        MoveList list;
+        generate_legal(pos, list);
+        if (list.empty()) break;
+        Move m = list[rng() % list.size()];
+        MoveRecord r(m);
+        if (notes) {
+            if (rng() % 4) r.set_time_ms(uint32_t(rng() % 600) * 1000);
+            if (rng() % 5 == 0) r.set_comment(COMMENTS[rng() % std::size(COMMENTS)]);
+            if (rng() % 3 == 0) {
+                MoveEngineInfo& info = r.ensure_engine_info();
+                info.eval = EngineScore::saturated(int64_t(rng() % 80001) - 40000);
+                if (rng() % 2) info.set_extra("pv", "+7776FU -3334FU");
+            }
+        }
+        moves.push_back(std::move(r));
+        Move32 m32 = pos.move32_from_generated(m);
+        pos.apply_move32(m32);
+    }
+    return moves;
+}
 
 namespace playouts {
 
