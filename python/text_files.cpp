@@ -10,6 +10,7 @@
 #include <atomic>
 
 #include "common/text.h"
+#include "common/text_detect.h"
 
 namespace zelkor::py {
 
@@ -69,21 +70,6 @@ PyObject* try_decode(const char* data, Py_ssize_t n, const char* codec) {
     PyObject* s = PyUnicode_Decode(data, n, codec, "strict");
     if (!s && PyErr_ExceptionMatches(PyExc_UnicodeDecodeError)) PyErr_Clear();
     return s;
-}
-
-// Line ends as universal-newline reading gives them: CR LF and CR become LF.
-void translate_line_ends(std::string& s) {
-    if (s.find('\r') == std::string::npos) return;
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\r') out += s[i];
-        else {
-            out += '\n';
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        }
-    }
-    s = std::move(out);
 }
 
 bool read_detected(PyObject* path_object, std::string& out) {
