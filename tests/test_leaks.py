@@ -20,6 +20,7 @@ import tempfile
 import pytest
 
 import zelkor
+from zelkor import _fast
 from zelkor import (AperyMove, AperyMove32, Bitboard, Board, Color, GameRecord, GameRecordMetadata, GameResult, Hand,
                     Move, Move32, MoveEngineInfo, MoveRecord, MoveType, Piece, PieceType, PositionState,
                     RepetitionState, SpecialMoveRecord, Square, TimeControl)
@@ -83,6 +84,12 @@ def fails(error, fn, *args, **kwargs):
             return
         raise AssertionError(f"{fn.__qualname__}{args} raised no {error.__name__}")
     return call
+
+
+def rows_of(data, format):
+    encoder = _fast.Encoder("psv", side="black")
+    encoder.add(data, format)
+    return encoder.take()
 
 
 def memory_book():
@@ -402,6 +409,13 @@ CALLS = {
     "dtype": lambda: (zelkor.numpy.HuffmanCodedPos, zelkor.numpy.HuffmanCodedPosAndEval, zelkor.numpy.PackedSfen,
                       zelkor.numpy.PackedSfenValue),
     "dtype refused": fails(AttributeError, getattr, zelkor.numpy, "Nothing"),
+    # zelkor.dataset's per-file calls.
+    "_fast.Encoder": lambda: rows_of(CSA_TEXT.encode("cp932"), "csa"),
+    "_fast.Encoder pack": lambda: rows_of(RECORD.to_pack(), "pack"),
+    "_fast.Encoder refused": fails(ValueError, rows_of, b"PI\n+\n+7776FU\n-7776FU\n", "csa"),
+    "_fast.Encoder undecodable": fails(UnicodeDecodeError, rows_of, b"\x81\x20", "kif"),
+    "_fast.KeySet": lambda: _fast.KeySet().filter(*rows_of(CSA_TEXT.encode(), "csa")[:2], 40),
+    "_fast.decode_text": lambda: _fast.decode_text(CSA_TEXT.encode("cp932")),
 }
 
 WARM_UP = 200

@@ -259,12 +259,31 @@ PyType_Slot KEY_SET_SLOTS[] = {
 };
 PyType_Spec KEY_SET_SPEC = {"zelkor._fast.KeySet", sizeof(KeySetObject), 0, Py_TPFLAGS_DEFAULT, KEY_SET_SLOTS};
 
+// decode_text(data): the text of a record file's bytes, its encoding
+// detected as the Encoder detects it.
+PyObject* decode_text(PyObject*, PyObject* arg) {
+    Py_buffer data;
+    if (PyObject_GetBuffer(arg, &data, PyBUF_SIMPLE) < 0) return nullptr;
+    std::string text;
+    bool ok = decode_file_text(std::string_view(static_cast<const char*>(data.buf), size_t(data.len)), text);
+    PyBuffer_Release(&data);
+    return ok ? PyUnicode_DecodeUTF8(text.data(), Py_ssize_t(text.size()), "strict") : nullptr;
+}
+
+PyMethodDef MODULE_METHODS[] = {
+    {"decode_text", decode_text, METH_O,
+     "decode_text(data)\n--\n\nThe text of a record file's bytes: UTF-8 after a byte-order mark, else UTF-8, CP932 "
+     "or EUC-JP, line ends made LF."},
+    {},
+};
+
 PyModuleDef MODULE = [] {
     PyModuleDef m{};
     m.m_base = PyModuleDef_HEAD_INIT;
     m.m_name = "zelkor._fast";
     m.m_doc = "Per-file work of zelkor.dataset, in the core.";
     m.m_size = -1;
+    m.m_methods = MODULE_METHODS;
     return m;
 }();
 
