@@ -89,7 +89,6 @@ std::optional<TrainingRowsError> append_game_rows(const GameRecord& record, RowL
     const size_t size = row_size(layout);
     const int8_t hcpe_result = layout == RowLayout::HCPE ? *hcpe_outcome(result) : 0;
     uint64_t ply = pos.game_ply();
-    out.bytes.reserve(out.bytes.size() + line.size() * size);
     for (NodeId id : line) {
         const MoveRecord& move = *record.node_move(id);
         if (side_wanted(filter.side, pos.side_to_move(), result)) {
