@@ -154,6 +154,7 @@ def test_sources_come_in_a_fixed_order_into_shards_of_the_size_asked(tmp_path):
     write(str(tmp_path / "in" / "b" / "2.csa"), two)
     write(str(tmp_path / "in" / "a.csa"), one)
     write(str(tmp_path / "in" / "notes.txt"), "not a record")  # ignored in a directory
+    os.symlink(tmp_path / "in", tmp_path / "in" / "z_loop")  # a link back up is not walked again
     with zipfile.ZipFile(tmp_path / "in" / "c.zip", "w") as z:
         z.writestr("x/2.csa", two)
         z.writestr("x/1.csa", one)

@@ -82,7 +82,12 @@ def _archive_items(path: str) -> Iterator[Item]:
         yield Item(path, error=f"cannot read archive: {e}")
 
 
-def _walk(directory: str) -> Iterator[Item]:
+def _walk(directory: str, visited: set) -> Iterator[Item]:
+    # Linked directories are followed, each once: a link back up ends there.
+    real = os.path.realpath(directory)
+    if real in visited:
+        return
+    visited.add(real)
     try:
         entries = sorted(os.scandir(directory), key=lambda e: e.name)
     except OSError as e:
@@ -90,7 +95,7 @@ def _walk(directory: str) -> Iterator[Item]:
         return
     for entry in entries:
         if entry.is_dir():
-            yield from _walk(entry.path)
+            yield from _walk(entry.path, visited)
         elif is_archive(entry.name):
             yield from _archive_items(entry.path)
         elif record_format(entry.name):
@@ -99,11 +104,11 @@ def _walk(directory: str) -> Iterator[Item]:
 
 def _named(path: str) -> Iterator[Item]:
     if os.path.isdir(path):
-        yield from _walk(path)
-    elif is_archive(path):
-        yield from _archive_items(path)
+        yield from _walk(path, set())
     elif not os.path.exists(path):
         yield Item(path, error="no such file or directory")
+    elif is_archive(path):
+        yield from _archive_items(path)
     elif record_format(path) is None:
         yield Item(path, error="unknown record format (by file extension)")
     else:
