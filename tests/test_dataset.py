@@ -248,7 +248,8 @@ def test_command_line(tmp_path):
     shown = subprocess.run(command + ["--help"], capture_output=True, text=True)
     assert shown.returncode == 0 and "--format {hcpe,psv}" in shown.stdout
     done = subprocess.run(command + [str(tmp_path / "in"), "--out", str(tmp_path / "out"), "--format", "psv",
-                                     "--shard-format", "bin", "--side", "black"], capture_output=True, text=True)
+                                     "--shard-format", "bin", "--side", "black", "--results", "white_win,none"],
+                          capture_output=True, text=True)
     assert done.returncode == 1
     assert f"failed: {bad}: " in done.stderr
     with open(tmp_path / "out" / "psv-00000.bin", "rb") as f:

@@ -12,7 +12,8 @@ def parser() -> argparse.ArgumentParser:
         description="Convert game records (KIF, KI2, CSA, JKF, pack, sbinpack; files, directories, glob patterns, "
                     ".zip and .tar.gz archives) into HCPE or PackedSfenValue training shards. One row per main-line "
                     "move, for the position before it. Failed files are listed in OUT/report.json and on stderr; "
-                    "the exit status is 1 when any file failed.")
+                    "the exit status is 1 when any file failed. HCPE rows say who won (1 black, 2 white, 0 draw, however "
+                    "the game was decided): games with neither a winner nor a draw give none.")
     p.add_argument("sources", nargs="+", metavar="SRC", help="record files, directories, glob patterns or archives")
     p.add_argument("--out", required=True, metavar="DIR", help="directory for the shards and report.json")
     p.add_argument("--format", choices=("hcpe", "psv"), default="hcpe", help="row layout (default: hcpe)")
@@ -20,9 +21,9 @@ def parser() -> argparse.ArgumentParser:
     p.add_argument("--shard-format", choices=("npy", "bin"), default="npy",
                    help="npy with the zelkor.numpy dtype, or raw rows (default: npy)")
     p.add_argument("--min-moves", type=int, default=0, metavar="N", help="skip games with fewer main-line moves")
-    p.add_argument("--results", nargs="+", metavar="RESULT",
-                   help="keep only games with these results (GameResult names such as BLACK_WIN, or 'none' for "
-                        "games without a terminal)")
+    p.add_argument("--results", type=lambda text: text.split(","), metavar="RESULT,...",
+                   help="keep only games with these results, comma-separated: GameResult names such as "
+                        "BLACK_WIN_BY_TIMEOUT, or 'none' for games without a terminal")
     p.add_argument("--side", choices=SIDES, default="both",
                    help="positions of this side to move only; 'winner': the side that won (default: both)")
     p.add_argument("--dedup", action="store_true", help="keep one row per position across the whole collection")

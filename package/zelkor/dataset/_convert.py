@@ -151,8 +151,12 @@ def convert(sources, out, *, format: str = "hcpe", shard_size: int = 1_000_000, 
     across the whole collection). An HCPE row needs a winner or a draw:
     games with neither are skipped as "no_outcome".
 
-    processes: local worker processes; client: a dask.distributed Client to
-    run the chunks on instead. The shards are the same either way.
+    processes: local worker processes (started fresh, so a script that
+    asks for them runs convert() under `if __name__ == "__main__":`);
+    client: a dask.distributed Client to run the chunks on instead. The
+    shards are the same either way. Memory holds one shard, the chunks in
+    flight (two per worker, chunk_files files each) and, with dedup, 16 to
+    32 bytes per distinct position.
 
     Returns the Report, also written to out/report.json. Files that fail
     are listed there with their reasons; they never stop the conversion.
