@@ -71,6 +71,7 @@ SAME_GAME = [
     ("game.csa", GAME_CSA.encode("euc_jp"), EVALS),
     ("game.kif", GAME_KIF.encode("cp932"), EVALS),
     ("game.kifu", GAME_KIF.encode("utf-8"), EVALS),
+    ("game.kif", GAME_KIF.encode("euc_jp"), EVALS),
     ("game.ki2", GAME_KI2.encode("cp932"), [0, 0, 0, 0]),
     ("game.jkf", RECORD.to_jkf().encode("utf-8"), [0, 0, 0, 0]),  # JKF holds no evaluations
     ("game.pack", RECORD.to_pack(), EVALS),
