@@ -8,9 +8,11 @@ round-robin to --files files, and --playouts games of seeded random playouts
 written as CSA files. Each collection is converted to HCPE .npy shards of a
 million rows on 1 and 2 local processes and on a two-worker Dask
 LocalCluster (when dask.distributed is installed), each run in a fresh
-interpreter. Prints positions per second (wall clock, reading, replaying,
-encoding and writing), and the peak resident memory of the converting
-process and of its largest worker.
+interpreter. Prints positions per second: by the wall clock (reading,
+replaying, encoding and writing), and per second of processor time summed
+over the converting process and its workers, which is the per-core rate a
+loaded machine still shows. Then the peak resident memory of the converting
+process and of the largest Dask worker.
 
 Also prints the core's own cost per position: the playout files held in
 memory and passed to the per-file call in one process (processor time), the
@@ -75,6 +77,7 @@ def convert_once(source, processes, dask_workers):
     from zelkor.dataset import convert
 
     out = tempfile.mkdtemp(prefix="zelkor-bench-shards-")
+    worker_rss = 0
     try:
         if dask_workers:
             from dask.distributed import Client, LocalCluster
@@ -82,19 +85,20 @@ def convert_once(source, processes, dask_workers):
             with LocalCluster(n_workers=dask_workers, threads_per_worker=1, processes=True,
                               dashboard_address=None) as cluster, Client(cluster) as client:
                 client.run(lambda: __import__("zelkor.dataset"))  # workers warm, as a running cluster is
-                start = time.perf_counter()
+                start, cpu = time.perf_counter(), time.process_time()
                 report = convert([source], out, client=client, progress=False)
-                seconds = time.perf_counter() - start
+                seconds, cpu = time.perf_counter() - start, time.process_time() - cpu
                 worker_rss = max(client.run(lambda: resource.getrusage(resource.RUSAGE_SELF).ru_maxrss).values())
         else:
-            start = time.perf_counter()
+            start, cpu = time.perf_counter(), time.process_time()
             report = convert([source], out, processes=processes, progress=False)
-            seconds = time.perf_counter() - start
-            worker_rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+            seconds, cpu = time.perf_counter() - start, time.process_time() - cpu
     finally:
         shutil.rmtree(out)
+    # In one process the chunks ran inside the main process's own time.
+    total_cpu = cpu if processes == 1 and not dask_workers else cpu + report.chunk_seconds
     print(json.dumps({"positions": report.positions, "files": report.files, "failed": len(report.failures),
-                      "seconds": seconds, "rss_kb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss,
+                      "seconds": seconds, "cpu": total_cpu, "rss_kb": resource.getrusage(resource.RUSAGE_SELF).ru_maxrss,
                       "worker_rss_kb": worker_rss}))
 
 
@@ -146,8 +150,8 @@ def main():
         except ImportError:
             runs = [(1, 0), (2, 0)]
             print("(dask.distributed is not installed: no LocalCluster run)")
-        print(f"{'collection':22} {'run':14} {'files':>7} {'failed':>6} {'positions':>10} {'seconds':>8} "
-              f"{'positions/s':>12} {'peak MB':>8} {'worker MB':>9}")
+        print(f"{'collection':20} {'run':14} {'files':>6} {'failed':>6} {'positions':>9} {'seconds':>7} "
+              f"{'positions/s':>11} {'per CPU s':>10} {'peak MB':>7} {'worker MB':>9}")
         for name, folder in [("CSA playouts", playouts), ("corpus CSA/KIF/KI2", corpus)]:
             for processes, dask_workers in runs:
                 command = [sys.executable, __file__, "--convert", folder, "--processes", str(processes),
@@ -155,8 +159,10 @@ def main():
                 done = subprocess.run(command, capture_output=True, text=True, check=True)
                 r = json.loads(done.stdout.strip().splitlines()[-1])
                 run = f"dask {dask_workers} workers" if dask_workers else f"{processes} process" + "es" * (processes > 1)
-                print(f"{name:22} {run:14} {r['files']:7} {r['failed']:6} {r['positions']:10} {r['seconds']:8.2f} "
-                      f"{r['positions'] / r['seconds']:12,.0f} {r['rss_kb'] / 1024:8.0f} {r['worker_rss_kb'] / 1024:9.0f}")
+                worker = f"{r['worker_rss_kb'] / 1024:9.0f}" if dask_workers else f"{'-':>9}"
+                print(f"{name:20} {run:14} {r['files']:6} {r['failed']:6} {r['positions']:9} {r['seconds']:7.2f} "
+                      f"{r['positions'] / r['seconds']:11,.0f} {r['positions'] / r['cpu']:10,.0f} "
+                      f"{r['rss_kb'] / 1024:7.0f} {worker}")
     finally:
         if not args.keep:
             shutil.rmtree(root)

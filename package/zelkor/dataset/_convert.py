@@ -42,7 +42,8 @@ class Report:
     skipped: Dict[str, int] = field(default_factory=lambda: {"min_moves": 0, "result": 0, "no_outcome": 0})
     failures: List[Tuple[str, str]] = field(default_factory=list)
     shards: List[str] = field(default_factory=list)
-    seconds: float = 0.0
+    seconds: float = 0.0  # wall clock
+    chunk_seconds: float = 0.0  # processor time spent reading and encoding, summed over the workers
 
     def summary(self) -> str:
         skipped = ", ".join(f"{n} {why}" for why, n in self.skipped.items() if n) or "none"
@@ -194,6 +195,7 @@ def convert(sources, out, *, format: str = "hcpe", shard_size: int = 1_000_000, 
             for why in report.skipped:
                 report.skipped[why] += result.counts[why]
             report.failures.extend(result.failures)
+            report.chunk_seconds += result.seconds
             shown.update(result.files, len(rows) // writer.row_size)
         writer.close()
     finally:

@@ -4,6 +4,7 @@ A plain function of picklable arguments, so that a local process pool and a
 Dask cluster run the same code and give the same bytes.
 """
 
+import time
 from dataclasses import dataclass, field
 from typing import Dict, List, Tuple
 
@@ -26,6 +27,7 @@ class ChunkResult:
     files: int
     counts: Dict[str, int]
     failures: List[Tuple[str, str]] = field(default_factory=list)
+    seconds: float = 0.0  # processor time the chunk took where it ran
 
 
 def _jkf_as_csa(data: bytes) -> bytes:
@@ -36,6 +38,7 @@ def _jkf_as_csa(data: bytes) -> bytes:
 
 
 def encode_chunk(items, options: Options) -> ChunkResult:
+    start = time.process_time()
     encoder = _fast.Encoder(options.layout, options.min_moves, options.results, options.side)
     failures = []
     for item in items:
@@ -55,4 +58,4 @@ def encode_chunk(items, options: Options) -> ChunkResult:
         except ValueError as e:  # reader errors, and undecodable bytes (UnicodeDecodeError)
             failures.append((item.name, str(e)))
     rows, keys, counts = encoder.take()
-    return ChunkResult(rows, keys, len(items), counts, failures)
+    return ChunkResult(rows, keys, len(items), counts, failures, time.process_time() - start)
