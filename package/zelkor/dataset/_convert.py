@@ -114,7 +114,8 @@ def _local_results(chunks, options, processes):
 
 def _dask_results(chunks, options, client):
     workers = max(1, len(client.scheduler_info().get("workers", {})))
-    yield from _in_order(lambda c: client.submit(encode_chunk, c, options, pure=False), chunks, 2 * workers)
+    # Results travel through the scheduler: more in flight hides the round trips.
+    yield from _in_order(lambda c: client.submit(encode_chunk, c, options, pure=False), chunks, 8 * workers)
 
 
 def _prepare_out(out: str, prefix: str, overwrite: bool) -> None:
