@@ -11,6 +11,7 @@
 
 #include "common/shift_jis.h"
 #include "common/text.h"
+#include "common/text_detect.h"
 
 namespace zelkor::py {
 
@@ -60,21 +61,6 @@ std::string_view extension(std::string_view path) {
 }
 
 bool is_auto(std::string_view encoding) { return ascii_upper(encoding) == "AUTO"; }
-
-// Line ends as universal-newline reading gives them: CR LF and CR become LF.
-void translate_line_ends(std::string& s) {
-    if (s.find('\r') == std::string::npos) return;
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\r') out += s[i];
-        else {
-            out += '\n';
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        }
-    }
-    s = std::move(out);
-}
 
 // ---------------------------------------------------------------------------
 // Reading with a named encoding, quickly for the common codecs, or with a
@@ -182,23 +168,20 @@ bool read_decoded(PyObject* path_object, const char* codec, std::string& out) {
 bool read_detected(PyObject* path_object, std::string& out) {
     std::string bytes;
     if (!read_file_bytes(path_object, bytes)) return false;
-    std::string_view data = bytes;
-    std::string_view body = strip_utf8_bom(data);
-    if (is_valid_utf8(body)) {
-        out.assign(body);
-    } else if (body.size() != data.size()) {
-        // After a byte-order mark, bytes that are no UTF-8 fail as the codec reports them.
-        Ref text(PyUnicode_DecodeUTF8(body.data(), Py_ssize_t(body.size()), "strict"));
-        if (!text || !utf8_of(text.get(), out)) return false;
-    } else {
-        size_t bad_at;
-        out.clear();
-        if (!decode_shift_jis(data, ShiftJisVariant::CP932, out, bad_at)) {
-            // The last candidate's own error is the one to see.
-            Ref text(PyUnicode_Decode(data.data(), Py_ssize_t(data.size()), "euc_jp", "strict"));
-            if (!text || !utf8_of(text.get(), out)) return false;
-        }
+    switch (decode_detected(bytes, out)) {
+    case DetectedEncoding::UTF8:
+    case DetectedEncoding::CP932:
+        return true;
+    case DetectedEncoding::BAD_UTF8_AFTER_MARK:
+    case DetectedEncoding::OTHER:
+        break;
     }
+    // After a byte-order mark, bytes that are no UTF-8 fail as the UTF-8 codec
+    // reports them; otherwise the last candidate's own error is the one to see.
+    std::string_view body = strip_utf8_bom(bytes);
+    Ref text(body.size() != bytes.size() ? PyUnicode_DecodeUTF8(body.data(), Py_ssize_t(body.size()), "strict")
+                                         : PyUnicode_Decode(bytes.data(), Py_ssize_t(bytes.size()), "euc_jp", "strict"));
+    if (!text || !utf8_of(text.get(), out)) return false;
     translate_line_ends(out);
     return true;
 }

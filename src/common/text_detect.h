@@ -1,0 +1,29 @@
+#pragma once
+// Record files of unknown encoding, read the way encoding="auto" reads them:
+// a UTF-8 byte-order mark means UTF-8 (the mark dropped), else valid UTF-8,
+// else CP932, else EUC-JP; line ends then become LF as universal-newline
+// reading makes them.
+#include <string>
+#include <string_view>
+
+namespace zelkor {
+
+enum class DetectedEncoding : uint8_t {
+    UTF8,
+    CP932,
+    // A mark followed by bytes that are no UTF-8: the caller's UTF-8 codec
+    // names the bad bytes.
+    BAD_UTF8_AFTER_MARK,
+    // Neither UTF-8 nor CP932: EUC-JP, or no encoding at all, for the
+    // caller's EUC-JP codec to decode or to refuse.
+    OTHER,
+};
+
+// Writes the UTF-8 text of `bytes`, line ends translated, to `out` for
+// UTF8 and CP932; `out` is left empty otherwise.
+DetectedEncoding decode_detected(std::string_view bytes, std::string& out);
+
+// CR LF and lone CR become LF.
+void translate_line_ends(std::string& s);
+
+}  // namespace zelkor
