@@ -269,14 +269,17 @@ private:
 
     void write_terminal(const SpecialMoveRecord& t, uint64_t ply, const State& st) {
         Color mover = pos_.side_to_move();
+        // KI2 has no terminal line: its comments follow the closing sentence.
         if constexpr (KI2) {
             flush_ki2();
+            lines_.push_back(format_kif_summary(t, mover, ply - 1));
+            if (t.comment) append_comments(lines_, *t.comment);
         } else {
             uint32_t total = saturating_add(st.totals[mover], t.time_ms.value_or(0));
             lines_.push_back(kif_move_line(ply, kif_terminal_word(t), t.time_ms, total, false));
+            if (t.comment) append_comments(lines_, *t.comment);
+            lines_.push_back(format_kif_summary(t, mover, ply - 1));
         }
-        if (t.comment) append_comments(lines_, *t.comment);
-        lines_.push_back(format_kif_summary(t, mover, ply - 1));
     }
 
     std::optional<Err> write_line(const Line& line, State st, bool main) {
