@@ -1,8 +1,9 @@
 // Times the opening books on the positions of random playouts: a memory book
 // filled with one to five legal moves per position, the static book made from
-// it, lookups that hit and miss, and the byte image both ways.
+// it, lookups that hit and miss, the byte image both ways, and the builder
+// over random games.
 //
-//   book [entries]   default 1000000
+//   book [entries] [games]   defaults 1000000, 10000
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <random>
 #include <vector>
 
+#include "board/initial_positions.h"
 #include "board/movegen/generate.h"
+#include "book/builder.h"
 #include "book/memory_book.h"
 #include "book/static_book.h"
 
@@ -47,6 +50,27 @@ std::vector<Sample> playout_samples(size_t n, std::mt19937_64& rng) {
     return out;
 }
 
+// Random games of up to `plies` legal moves from the start position, each
+// move with an eval.
+std::vector<GameRecord> random_games(size_t n, int plies, std::mt19937_64& rng) {
+    std::vector<GameRecord> games;
+    games.reserve(n);
+    while (games.size() < n) {
+        Position pos = hirate_position();
+        std::vector<MoveRecord> moves;
+        for (int i = 0; i < plies; ++i) {
+            MoveList list;
+            if (!generate_legal(pos, list)) break;
+            Move m = list[rng() % list.size()];
+            moves.emplace_back(m);
+            moves.back().ensure_engine_info().eval = EngineScore{int16_t(rng())};
+            pos.apply_move32(pos.move32_from_generated(m));
+        }
+        games.push_back(*GameRecord::from_main_line(std::string(STARTPOS_SFEN), std::move(moves), std::nullopt));
+    }
+    return games;
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -67,6 +91,7 @@ double best_time(int rounds, F&& body) {
 
 int main(int argc, char** argv) {
     size_t entries = argc > 1 ? size_t(std::atol(argv[1])) : 1000000;
+    size_t games = argc > 2 ? size_t(std::atol(argv[2])) : 10000;
     std::mt19937_64 rng(1);
 
     // About three moves per position; stop once the book has its entries.
@@ -132,5 +157,25 @@ int main(int argc, char** argv) {
     if (parsed.to_bytes() != bytes) std::abort();
     std::printf("image: %.1f MB, write_bytes %.1f ms, from_bytes %.1f ms\n", double(bytes.size()) / 1e6, write_s * 1e3,
                 parse_s * 1e3);
+
+    std::vector<GameRecord> records = random_games(games, 150, rng);
+    size_t record_moves = 0;
+    for (const GameRecord& r : records) record_moves += r.node_count() - 1;
+    size_t built = 0;
+    double extend_s = 1e18, static_s = 1e18, memory_s = 1e18;
+    for (int round = 0; round < 3; ++round) {
+        BookBuilder builder;
+        extend_s = std::min(extend_s, best_time(1, [&] {
+            for (const GameRecord& r : records)
+                if (builder.extend_from_game_record(r, 0, 0)) std::abort();
+        }));
+        BookBuilder twin = builder;
+        static_s = std::min(static_s, best_time(1, [&] { built = builder.build_static().size(); }));
+        memory_s = std::min(memory_s, best_time(1, [&] { twin.into_memory(); }));
+    }
+    double per_move = 1e9 / double(record_moves);
+    std::printf("builder: %zu games, %zu moves, %zu keys: extend_from_game_record %.1f ns per move, then "
+                "build_static %.1f ns, into_memory %.1f ns per move\n",
+                records.size(), record_moves, built, extend_s * per_move, static_s * per_move, memory_s * per_move);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -178,35 +179,71 @@ struct Arg<AnyResult> {
     static bool convert(PyObject* o, const char* name, AnyResult& out);
 };
 
-// An object of T's class used in place for the length of the call, under a
-// shared borrow (a Board is also checked for its thread): for arguments too
-// large to copy (a Board, a GameRecord) or that must be seen as they are.
-template <class T>
-class Shared {
+// A sequence of byte values: read in place when the object lends a flat
+// buffer of unsigned bytes (bytes, bytearray, memoryview, array('B'), a numpy
+// uint8 array), else item by item from a sequence of ints 0..255. A str is
+// text, not bytes, and is refused.
+class ByteInput {
 public:
-    Shared() = default;
-    Shared(const Shared&) = delete;
-    Shared& operator=(const Shared&) = delete;
-    ~Shared() {
-        if (o_) object_of<T>(o_)->borrow -= 1;
+    ByteInput() = default;
+    ByteInput(const ByteInput&) = delete;
+    ByteInput& operator=(const ByteInput&) = delete;
+    ~ByteInput() {
+        if (held_) PyBuffer_Release(&view_);
+    }
+    bool read(PyObject* o, const char* name);
+    std::span<const uint8_t> bytes() const {
+        if (held_) return {static_cast<const uint8_t*>(view_.buf), size_t(view_.len)};
+        return copied_;
+    }
+
+private:
+    Py_buffer view_{};
+    bool held_ = false;
+    std::vector<uint8_t> copied_;
+};
+
+template <>
+struct Arg<ByteInput> {
+    static bool convert(PyObject* o, const char* name, ByteInput& out) { return out.read(o, name); }
+};
+
+// An object of T's class used in place for the length of the call, under a
+// shared borrow to read it (Shared<T>) or an exclusive one to change it
+// (Exclusive<T>); a Board is also checked for its thread: for arguments too
+// large to copy (a Board, a GameRecord) or that must be seen as they are.
+template <class T, bool IsExclusive>
+class InPlace {
+public:
+    InPlace() = default;
+    InPlace(const InPlace&) = delete;
+    InPlace& operator=(const InPlace&) = delete;
+    ~InPlace() {
+        if (o_) object_of<T>(o_)->borrow -= STEP;
     }
     bool acquire(PyObject* o) {
-        if (!may_use<T>(o, false)) return false;
+        if (!may_use<T>(o, IsExclusive)) return false;
         o_ = o;
-        object_of<T>(o)->borrow += 1;
+        object_of<T>(o)->borrow += STEP;
         return true;
     }
-    const T& get() const { return value_of<T>(o_); }
-    const T* operator->() const { return &get(); }
+    std::conditional_t<IsExclusive, T&, const T&> get() const { return value_of<T>(o_); }
+    auto* operator->() const { return &get(); }
     PyObject* object() const { return o_; }
 
 private:
+    static constexpr int32_t STEP = IsExclusive ? -1 : 1;
     PyObject* o_ = nullptr;
 };
 
 template <class T>
-struct Arg<Shared<T>> {
-    static bool convert(PyObject* o, const char* name, Shared<T>& out) {
+using Shared = InPlace<T, false>;
+template <class T>
+using Exclusive = InPlace<T, true>;
+
+template <class T, bool IsExclusive>
+struct Arg<InPlace<T, IsExclusive>> {
+    static bool convert(PyObject* o, const char* name, InPlace<T, IsExclusive>& out) {
         if (!is_instance<T>(o)) {
             raise_cast_error(name, o, type_name(type_object<T>));
             return false;

@@ -261,6 +261,9 @@ PyObject* to_svg(const Position& p, PyObject* last, double scale) {
     return box(SvgImage{render_svg(p.board(), p.hands(), highlight, s)});
 }
 
+// Notebooks draw a board by itself with this: the same image as to_svg().
+std::string repr_svg(const Position& p) { return render_svg(p.board(), p.hands(), std::nullopt, 1.0f); }
+
 PyObject* validate_first(const Position& p) { return first_issue(p.board(), p.hands(), p.side_to_move()); }
 bool is_valid(const Position& p) { return !validate(p.board(), p.hands(), p.side_to_move()); }
 ValidationReport validate_every(const Position& p) { return validate_all(p.board(), p.hands(), p.side_to_move()); }
@@ -337,6 +340,7 @@ PyMethodDef Board_methods[] = {
     Methods::method<"is_in_check($self)", is_in_check>(),
     Methods::method<"is_mated($self)", is_mated>(),
     Methods::method<"to_svg($self, last_move=None, scale=1.0)", to_svg>(),
+    Methods::method<"_repr_svg_($self)", repr_svg>(),
     Methods::method<"validate($self)", validate_first>(),
     Methods::method<"is_valid($self)", is_valid>(),
     Methods::method<"validate_all($self)", validate_every>(),

@@ -86,17 +86,20 @@ bool raise_missing(const Signature& sig, const std::vector<const char*>& names, 
     return false;
 }
 
-bool raise_too_many(const Signature& sig, Py_ssize_t given) {
+// `kwonly_given`: keyword-only arguments that were passed, which the
+// interpreter's message counts too.
+bool raise_too_many(const Signature& sig, Py_ssize_t given, int kwonly_given) {
     int most = sig.positional;
     int least = 0;
     while (least < most && !sig.defaults[size_t(least)]) ++least;
-    const char* verb = given == 1 ? "was" : "were";
-    if (least == most)
-        PyErr_Format(PyExc_TypeError, "%s() takes %d positional argument%s but %zd %s given", sig.name.c_str(), most,
-                     most == 1 ? "" : "s", given, verb);
-    else
-        PyErr_Format(PyExc_TypeError, "%s() takes from %d to %d positional arguments but %zd %s given",
-                     sig.name.c_str(), least, most, given, verb);
+    std::string takes = least == most ? std::to_string(most) : "from " + std::to_string(least) + " to " + std::to_string(most);
+    std::string kwonly;
+    if (kwonly_given)
+        kwonly = std::string(" positional argument") + (given != 1 ? "s" : "") + " (and " + std::to_string(kwonly_given) +
+                 " keyword-only argument" + (kwonly_given != 1 ? "s" : "") + ")";
+    PyErr_Format(PyExc_TypeError, "%s() takes %s positional argument%s but %zd%s %s given", sig.name.c_str(),
+                 takes.c_str(), least == most && most == 1 ? "" : "s", given, kwonly.c_str(),
+                 given == 1 && !kwonly_given ? "was" : "were");
     return false;
 }
 
@@ -104,9 +107,10 @@ bool raise_too_many(const Signature& sig, Py_ssize_t given) {
 
 bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                     PyObject** slots) {
+    // Keywords are checked before the count of positional arguments, as the
+    // interpreter checks them.
     const int n = sig.count();
-    if (nargs > sig.positional) return raise_too_many(sig, nargs);
-    for (int i = 0; i < n; ++i) slots[i] = i < nargs ? args[i] : nullptr;
+    for (int i = 0; i < n; ++i) slots[i] = i < nargs && i < sig.positional ? args[i] : nullptr;
 
     if (kwnames) {
         Py_ssize_t nkw = PyTuple_GET_SIZE(kwnames);
@@ -133,6 +137,12 @@ bool bind_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t narg
             }
             slots[found] = args[nargs + k];
         }
+    }
+
+    if (nargs > sig.positional) {
+        int kwonly_given = 0;
+        for (int i = sig.positional; i < n; ++i) kwonly_given += slots[i] != nullptr;
+        return raise_too_many(sig, nargs, kwonly_given);
     }
 
     std::vector<const char*> missing;
@@ -208,6 +218,37 @@ bool Arg<double>::convert(PyObject* o, const char* name, double& out) {
         return false;
     }
     out = v;
+    return true;
+}
+
+bool ByteInput::read(PyObject* o, const char* name) {
+    if (!PyUnicode_Check(o) && PyObject_CheckBuffer(o)) {
+        if (PyObject_GetBuffer(o, &view_, PyBUF_FORMAT | PyBUF_C_CONTIGUOUS) == 0) {
+            held_ = true;
+            const char* f = view_.format;
+            if (view_.ndim == 1 && view_.itemsize == 1 && (!f || std::strcmp(f, "B") == 0)) return true;
+            // Signed or wider items are values to convert one by one.
+            PyBuffer_Release(&view_);
+            held_ = false;
+        } else {
+            PyErr_Clear();
+        }
+    }
+    if (PyUnicode_Check(o) || !PySequence_Check(o)) {
+        PyErr_Format(PyExc_TypeError, "argument '%s': '%s' object cannot be converted to 'Sequence'", name,
+                     type_name(Py_TYPE(o)));
+        return false;
+    }
+    Ref items(PySequence_Fast(o, ""));
+    if (!items) return false;
+    Py_ssize_t n = PySequence_Fast_GET_SIZE(items.get());
+    PyObject** item = PySequence_Fast_ITEMS(items.get());
+    copied_.resize(size_t(n));
+    for (Py_ssize_t i = 0; i < n; ++i) {
+        uint64_t v;
+        if (!convert_int(item[i], name, false, 8, v)) return false;
+        copied_[size_t(i)] = uint8_t(v);
+    }
     return true;
 }
 

@@ -33,8 +33,9 @@ PyObject* to_python(R&& r) {
     else if constexpr (std::is_same_v<U, bool>) return Py_NewRef(r ? Py_True : Py_False);
     else if constexpr (std::is_integral_v<U> && std::is_signed_v<U>) return PyLong_FromLongLong(r);
     else if constexpr (std::is_integral_v<U>) return PyLong_FromUnsignedLongLong(r);
+    else if constexpr (std::is_floating_point_v<U>) return PyFloat_FromDouble(r);
     else if constexpr (std::is_same_v<U, std::string> || std::is_same_v<U, std::string_view>) return text(r);
-    else if constexpr (requires { r.has_value(); *r; }) return r ? to_python(*r) : none();
+    else if constexpr (requires { r.has_value(); *r; }) return r ? to_python(*std::forward<R>(r)) : none();
     else return box(std::forward<R>(r));
 }
 
@@ -227,9 +228,11 @@ struct ClassMethods {
         return {Name.chars, getter_call<Get>, nullptr, nullptr, nullptr};
     }
 
-    template <Text Name, auto Get, auto Set>
+    // ArgName is the argument name conversion errors show, when it is not
+    // the attribute's own.
+    template <Text Name, auto Get, auto Set, Text ArgName = Name>
     static constexpr PyGetSetDef property() {
-        return {Name.chars, getter_call<Get>, setter_call<Name, Set>, nullptr, nullptr};
+        return {Name.chars, getter_call<Get>, setter_call<ArgName, Set>, nullptr, nullptr};
     }
 };
 

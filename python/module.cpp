@@ -1,6 +1,7 @@
 // Module entry: the registration table, in the order of __all__. A class
 // file defines `bool register_<Name>(PyObject* module)`; adding a class is
-// one line here.
+// one line here. The private _testing submodule comes last and stays out of
+// __all__.
 #include "binding.h"
 
 #define ZELKOR_REGISTRATION(X) \
@@ -22,12 +23,28 @@
     X(Move32)                  \
     X(AperyMove32)             \
     X(GameResult)              \
+    X(GameResultInfo)          \
+    X(TimeControl)             \
+    X(MoveEngineInfo)          \
+    X(MoveRecord)              \
+    X(SpecialMoveRecord)       \
+    X(GameRecordMetadata)      \
+    X(GameRecord)              \
+    X(BookKey)                 \
+    X(BookMove)                \
+    X(BookEntry)               \
+    X(MemoryBook)              \
+    X(StaticBook)              \
+    X(BookBuilder)             \
     X(label_constants)         \
+    X(book_functions)          \
     X(parse_usi_position)      \
     X(normalize_usi_position)  \
     X(to_move)                 \
+    X(pack_functions)          \
     X(label_functions)         \
-    X(dtype)
+    X(dtype)                   \
+    X(testing)
 
 namespace zelkor::py {
 

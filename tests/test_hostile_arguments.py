@@ -16,8 +16,11 @@ import pytest
 
 import zelkor
 from zelkor import _zelkor
-from zelkor import (AperyMove, AperyMove32, Bitboard, Board, Color, GameResult, Hand, Move, Move32, MoveType, Piece,
-                    PieceType, PositionState, RepetitionState, Square)
+from zelkor import (AperyMove, AperyMove32, Bitboard, Board, Color, GameRecord, GameRecordMetadata, GameResult, Hand,
+                    Move, Move32, MoveRecord, MoveType, Piece, PieceType, PositionState, RepetitionState,
+                    SpecialMoveRecord, Square, TimeControl)
+
+STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
 
 
 class Endless:
@@ -90,7 +93,29 @@ SAMPLES = {
     "ValidationIssue": lambda: Board("9/9/9/9/9/9/9/9/9 b - 1").validate_all().issues[:2],
     "ValidationReport": lambda: [Board().validate_all(), Board("9/9/9/9/9/9/9/9/9 b - 1").validate_all()],
     "Board": lambda: [Board(), Board("ln3k1nl/1r3sg2/p2+Bpp1pp/2pp2p2/1p5P1/2P1P4/PPSP1PP1P/2G2S3/LN2KG1NL w RGSb3p 40")],
+    "GameResultInfo": lambda: [record.result_info for record in SAMPLES["GameRecord"]()],
+    "TimeControl": lambda: [TimeControl(600, 30, 0)],
+    "MoveRecord": lambda: [MoveRecord("7g7f"), MoveRecord("P*5e", time_ms=1, comment="c", engine_info={"eval": 1})],
+    "SpecialMoveRecord": lambda: [SpecialMoveRecord("resign", 0), SpecialMoveRecord("unknown", 7, unknown_name="x")],
+    "GameRecord": lambda: [
+        GameRecord("x"),
+        GameRecord(STARTPOS, [MoveRecord("7g7f", engine_info={"extras": {"a": 1}})],
+                   GameRecordMetadata(event="e", attributes={"a": "b"}), SpecialMoveRecord("resign", 0)),
+    ],
+    "BookKey": lambda: [zelkor.book_key_from_position(Board())],
+    "BookMove": lambda: [zelkor.BookMove(Move(7739), -5, 3)],
+    "BookEntry": lambda: [book_sample().get(zelkor.book_key_from_position(Board()))],
+    "MemoryBook": lambda: [zelkor.MemoryBook(), book_sample()],
+    "StaticBook": lambda: [zelkor.StaticBook.from_memory_book(zelkor.MemoryBook()),
+                           zelkor.StaticBook.from_memory_book(book_sample())],
 }
+
+
+def book_sample():
+    book = zelkor.MemoryBook()
+    for key in (zelkor.book_key_from_position(Board()), zelkor.book_key_after(Board(), Move(7739))):
+        book.insert_move(key, zelkor.BookMove(Move(7739), 1, 2))
+    return book
 
 
 def samples(cls):

@@ -17,9 +17,12 @@ from zelkor import Bitboard, Board, Color, GameResult, Hand, Piece, PieceType, S
 
 def run_python(code, timeout=60):
     # Beside the imported package: "-c" puts the working directory first on
-    # the path, where a source checkout has no built module.
+    # the path, where a source checkout has no built module. Boards released
+    # away from their threads are left behind on purpose, so a leak checker
+    # must not fail the child for them.
     root = os.path.dirname(os.path.dirname(zelkor.__file__))
-    env = dict(os.environ, PYTHONPATH=root)
+    asan = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    env = dict(os.environ, PYTHONPATH=root, ASAN_OPTIONS=asan)
     return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], capture_output=True, text=True,
                           timeout=timeout, env=env, cwd=root)
 
@@ -139,27 +142,32 @@ def test_class_constants_cannot_be_changed_for_others():
 # ---------------------------------------------------------------------------
 # Threads and interpreters
 
-# The boards are released here, away from their threads, which reports each.
-@pytest.mark.filterwarnings("ignore::pytest.PytestUnraisableExceptionWarning")
 def test_board_of_an_ended_thread_stays_bound_to_it():
-    boards = []
-    for _ in range(20):
-        t = threading.Thread(target=lambda: boards.append(Board()))
-        t.start()
-        t.join()
-    refused = []
-
-    def use(board):
-        try:
-            board.to_sfen()
-        except RuntimeError:
-            refused.append(board)
-
-    for board in boards:
-        t = threading.Thread(target=use, args=(board,))
-        t.start()
-        t.join()
-    assert len(refused) == 20
+    # Thread identifiers are reused; a board must not pass for one made by a
+    # later thread. The boards end up released away from their threads.
+    done = run_python("""
+        import sys, threading
+        from zelkor import Board
+        sys.unraisablehook = lambda u: None
+        boards = []
+        for _ in range(20):
+            t = threading.Thread(target=lambda: boards.append(Board()))
+            t.start()
+            t.join()
+        refused = []
+        def use(board):
+            try:
+                board.to_sfen()
+            except RuntimeError:
+                refused.append(board)
+        for board in boards:
+            t = threading.Thread(target=use, args=(board,))
+            t.start()
+            t.join()
+        print(len(refused))
+    """)
+    assert done.returncode == 0, done.stderr[-2000:]
+    assert done.stdout.split() == ["20"]
 
 
 def test_release_on_another_thread_keeps_the_exception_in_flight():

@@ -9,6 +9,8 @@ import pytest
 from zelkor import (
     Board,
     Color,
+    GameRecord,
+    GameResult,
     Move,
     Move32,
     Piece,
@@ -38,6 +40,20 @@ def test_fifty_thousand_moves():
     for _ in range(4):
         board.pop()
     assert board.game_ply == 49997
+
+
+def test_a_record_of_seventy_thousand_moves():
+    # Past 65535 plies the move number no longer fits a position's counter;
+    # the dictionary form replays and keeps every move all the same.
+    moves = SHUFFLE.split() * 17500
+    record = GameRecord.from_dict({"init_position_sfen": STARTPOS, "moves": moves + ["5i5h", "5a4b", "5h4h", "4b5a"],
+                                   "result": "DRAW_BY_MAX_PLIES"})
+    assert record.move_count == 70004 and record.result == GameResult.DRAW_BY_MAX_PLIES
+    data = record.to_dict()
+    assert [m["move"] for m in data["moves"][-5:]] == ["5b5a", "5i5h", "5a4b", "5h4h", "4b5a"]
+    assert GameRecord.from_dict(data).to_dict() == data
+    with pytest.raises(ValueError, match=r"^from_dict: moves\[70000\] is illegal in current position$"):
+        GameRecord.from_dict({"init_position_sfen": STARTPOS, "moves": moves + ["5i4i"]})
 
 
 def test_bad_move_at_the_end_of_a_long_command():

@@ -11,15 +11,18 @@ import copy
 import ctypes
 import gc
 import json
+import operator
 import os
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
 import zelkor
-from zelkor import (AperyMove, AperyMove32, Bitboard, Board, Color, GameResult, Hand, Move, Move32, MoveType, Piece,
-                    PieceType, PositionState, RepetitionState, Square)
+from zelkor import (AperyMove, AperyMove32, Bitboard, Board, Color, GameRecord, GameRecordMetadata, GameResult, Hand,
+                    Move, Move32, MoveEngineInfo, MoveRecord, MoveType, Piece, PieceType, PositionState,
+                    RepetitionState, SpecialMoveRecord, Square, TimeControl)
 
 np = pytest.importorskip("numpy")
 
@@ -43,6 +46,29 @@ BB = Bitboard.from_parts(0x1234, 0x567)
 HAND = Hand()
 HAND.add(PieceType.PAWN, 3)
 ISSUE = Board(INVALID).validate_all().issues[0]
+BOOK_KEY = zelkor.book_key_from_position(BOARD)
+BOOK_MOVE = zelkor.BookMove(M, -5, 3)
+BOOK_FOLDER = tempfile.TemporaryDirectory()
+BOOK_FILE = os.path.join(BOOK_FOLDER.name, "book.bin")
+
+STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
+NOTE = "a note long enough to live on the heap: 角換わり"
+INFO = MoveEngineInfo(eval=-120, depth=20, nodes=10**6, seldepth=30, extras={"pv": NOTE, "hashfull": 0.5, "ok": True})
+META = GameRecordMetadata(event=NOTE, black_player=NOTE, time_control=TimeControl(600, 30, 0), max_moves=256,
+                          attributes={"手合割": "平手", "key with a long name": NOTE})
+END = SpecialMoveRecord("unknown", "BLACK_WIN", unknown_name=NOTE, comment=NOTE, time_ms=5, raw=NOTE)
+LINE = [MoveRecord("7g7f", time_ms=1500, comment=NOTE, engine_info=INFO), MoveRecord("3c3d", engine_info={"eval": 5})]
+RECORD = GameRecord(STARTPOS, LINE, META, END)  # queried only
+EDITED = GameRecord(STARTPOS, LINE, META, END)  # each row that changes it leaves it as it was
+RECORD_DICT = RECORD.to_dict()
+EVALUATED = GameRecord(STARTPOS, [MoveRecord("7g7f", engine_info={"eval": 5}), MoveRecord("3c3d", engine_info=INFO)],
+                       terminal=SpecialMoveRecord("resign", "BLACK_WIN"))
+PACKED = EVALUATED.to_pack()
+SBINPACKED = EVALUATED.to_sbinpack()
+FILES = zelkor._zelkor._testing
+TEXT_FOLDER = tempfile.TemporaryDirectory()  # removed at exit
+TEXT_FILE = os.path.join(TEXT_FOLDER.name, "record.kif")
+PACK_FILE = os.path.join(TEXT_FOLDER.name, "games.pack")
 
 
 def fails(error, fn, *args, **kwargs):
@@ -54,6 +80,27 @@ def fails(error, fn, *args, **kwargs):
             return
         raise AssertionError(f"{fn.__qualname__}{args} raised no {error.__name__}")
     return call
+
+
+def memory_book():
+    book = zelkor.MemoryBook()
+    book.insert_move(BOOK_KEY, BOOK_MOVE)
+    book.insert_move(zelkor.book_key_after(BOARD, M), BOOK_MOVE)
+    book.insert_move(BOOK_KEY, BOOK_MOVE)
+    return book
+
+
+STATIC_BOOK = zelkor.StaticBook.from_memory_book(memory_book())
+BOOK_IMAGE = STATIC_BOOK.to_bytes()
+
+
+def built_books():
+    builder = zelkor.BookBuilder()
+    builder.insert(BOOK_KEY, M, 1, 2)
+    builder.insert_for_position(BOARD, M, 3, 4)
+    first = builder.into_memory()
+    builder.insert(BOOK_KEY, M, 5, 6)
+    return first, builder.build_static(), repr(builder)
 
 
 def played(*moves):
@@ -220,6 +267,114 @@ CALLS = {
                            GameResult.BLACK_WIN.is_black_win(), GameResult.DRAW_BY_IMPASSE.is_draw(),
                            GameResult.BLACK_WIN_BY_DECLARATION.is_win_by_declaration(), repr(GameResult.PAUSED)),
     "GameResult refused": fails(ValueError, GameResult.from_str, "nope"),
+    # Game records
+    "GameRecord": lambda: GameRecord(STARTPOS, LINE, META, END),
+    "GameRecord.from_main_line": lambda: GameRecord.from_main_line(STARTPOS, LINE, END, META),
+    "GameRecord refused": fails(TypeError, GameRecord, STARTPOS, [LINE[0], "7g7f"]),
+    "GameRecord empty refused": fails(ValueError, GameRecord, ""),
+    "GameRecord reads": lambda: (
+        RECORD.init_position_sfen, RECORD.moves, RECORD.move_count, RECORD.result, RECORD.result_info,
+        RECORD.end_time_ms, RECORD.end_comment, RECORD.game_name, RECORD.game_type, RECORD.updated_date,
+        RECORD.black_time_control, RECORD.white_time_control, RECORD.metadata, RECORD.main_terminal, repr(RECORD)),
+    "GameRecord nodes": lambda: (
+        RECORD.root_node_id(), RECORD.main_line_ids(), RECORD.node_parent(2), RECORD.node_move(1),
+        RECORD.node_terminal(3), RECORD.children(0)),
+    "GameRecord nodes refused": fails(IndexError, RECORD.node_move, 2**32),
+    "GameRecord.extend_main_line": lambda: GameRecord(STARTPOS).extend_main_line(LINE),
+    "GameRecord.set_main_terminal": lambda: (EDITED.set_main_terminal(END), setattr(EDITED, "main_terminal", END)),
+    "GameRecord.main_terminal refused": fails(ValueError, setattr, EDITED, "main_terminal", None),
+    "GameRecord metadata": lambda: (
+        setattr(EDITED, "metadata", META), EDITED.set_metadata_attribute(NOTE, NOTE),
+        EDITED.remove_metadata_attribute(NOTE), EDITED.remove_metadata_attribute(NOTE),
+        GameRecord(STARTPOS, metadata=META).clear_metadata_attributes()),
+    "GameRecord.update_metadata": lambda: (EDITED.update_metadata({"site": NOTE, NOTE: NOTE, "time_control": "1+2+3"}),
+                                           EDITED.update_metadata(META)),
+    "GameRecord.update_metadata refused": fails(TypeError, EDITED.update_metadata, {"site": "x", "max_moves": -1}),
+    "GameRecord.to_dict": lambda: RECORD.to_dict(),
+    "GameRecord.from_dict": lambda: (GameRecord.from_dict(RECORD_DICT), GameRecord.from_dict(RECORD_DICT, strict=True)),
+    "GameRecord.from_dict illegal move": fails(
+        ValueError, GameRecord.from_dict, {**RECORD_DICT, "moves": RECORD_DICT["moves"] + ["7g7f"]}),
+    "GameRecord.from_dict refused extras": fails(
+        ValueError, GameRecord.from_dict,
+        {**RECORD_DICT, "moves": [{"move": "7g7f", "engine_info": {"extras": {"a": NOTE, "b": float("nan")}}}]}),
+    "GameRecord.from_dict refused metadata": fails(
+        TypeError, GameRecord.from_dict, {**RECORD_DICT, "metadata": {"event": NOTE, NOTE: 1}}),
+    "GameRecord.from_dict refused result": fails(
+        ValueError, GameRecord.from_dict, {**RECORD_DICT, "result": {"result": 0, "reason": NOTE, "kind": "x"}}),
+    "GameRecord.from_dict strict refused": fails(
+        ValueError, GameRecord.from_dict, {**RECORD_DICT, "extra": 1}, strict=True),
+    "read_pack": lambda: (zelkor.read_pack(PACKED * 3), zelkor.read_pack(list(PACKED))),
+    "read_pack refused": fails(ValueError, zelkor.read_pack, PACKED + PACKED[:-1]),
+    "read_pack_file": lambda: (zelkor.write_pack_file(PACK_FILE, [EVALUATED] * 3), zelkor.read_pack_file(PACK_FILE)),
+    "read_pack_file refused": fails(ValueError, zelkor.read_pack_file, PACK_FILE + ".missing"),
+    "write_pack": lambda: zelkor.write_pack([EVALUATED, EVALUATED]),
+    "write_pack refused": fails(ValueError, zelkor.write_pack, [EVALUATED, GameRecord(STARTPOS)]),
+    "write_pack_file refused": fails(TypeError, zelkor.write_pack_file, PACK_FILE, [EVALUATED, NOTE]),
+    "GameRecord.to_pack": lambda: (EVALUATED.to_pack(), GameRecord.from_pack(PACKED)),
+    "GameRecord.from_pack refused": fails(ValueError, GameRecord.from_pack, PACKED * 2),
+    "GameRecord.to_sbinpack": lambda: (EVALUATED.to_sbinpack(5, True, True), GameRecord.from_sbinpack(SBINPACKED)),
+    "GameRecord.to_sbinpack refused": fails(ValueError, GameRecord("x").to_sbinpack),
+    "GameRecord.from_sbinpack refused": fails(ValueError, GameRecord.from_sbinpack, SBINPACKED[:-1]),
+    "GameRecord.to_psv": lambda: EVALUATED.to_psv(include_variations=True),
+    "GameRecord.to_psv refused": fails(ValueError, GameRecord("x").to_psv),
+    "MoveRecord": lambda: (MoveRecord("7g7f", time_ms=1, comment=NOTE, engine_info=INFO).engine_info,
+                           MoveRecord(M32, engine_info={"eval": 1, "extras": {"k": NOTE}}), repr(LINE[0]),
+                           LINE[0].move, LINE[0].time_ms, LINE[0].comment),
+    "MoveRecord setters": lambda: (setattr(LINE[1], "comment", NOTE), setattr(LINE[1], "engine_info", INFO),
+                                   setattr(LINE[1], "time_ms", 5), setattr(LINE[1], "comment", None),
+                                   setattr(LINE[1], "engine_info", None)),
+    "MoveRecord refused": fails(ValueError, MoveRecord, "resign"),
+    "MoveRecord engine info refused": fails(TypeError, MoveRecord, "7g7f", engine_info={"eval": "x"}),
+    "MoveEngineInfo": lambda: (MoveEngineInfo(eval=1, wall_time_ms=5, extras={NOTE: NOTE, "i": 2**70}).extras,
+                               INFO.wall_time_ms, INFO.latency_delta_ms, INFO.eval, INFO.depth, INFO.nodes,
+                               INFO.seldepth, repr(INFO)),
+    "MoveEngineInfo setters": lambda: (INFO.set_extra(NOTE, NOTE), INFO.remove_extra(NOTE),
+                                       setattr(INFO, "wall_time_ms", 5), setattr(INFO, "wall_time_ms", None),
+                                       MoveEngineInfo(extras={"a": NOTE}).clear_extras()),
+    "MoveEngineInfo refused": fails(ValueError, MoveEngineInfo, extras={NOTE: NOTE, "z": float("inf")}),
+    "SpecialMoveRecord": lambda: (SpecialMoveRecord("mate", 0, comment=NOTE, raw=NOTE), END.kind, END.unknown_name,
+                                  END.result, END.comment, END.raw, END.time_ms, repr(END)),
+    "SpecialMoveRecord refused": fails(ValueError, SpecialMoveRecord, NOTE, 0),
+    "GameRecordMetadata": lambda: (GameRecordMetadata(event=NOTE, attributes={NOTE: NOTE}).attributes, META.event,
+                                   META.time_control, META.max_moves, repr(META)),
+    "GameRecordMetadata setters": lambda: (META.set_attribute(NOTE, NOTE), META.remove_attribute(NOTE),
+                                           setattr(META, "site", NOTE), setattr(META, "site", None)),
+    "GameRecordMetadata refused": fails(TypeError, GameRecordMetadata, event=NOTE, attributes={NOTE: 1}),
+    "GameResultInfo": lambda: (RECORD.result_info.reason, RECORD.result_info.end_comment, repr(RECORD.result_info)),
+    "TimeControl": lambda: (TimeControl(1, 2, 3).to_spec(), TimeControl.from_spec("600+30+0"),
+                            TimeControl.normalize_spec(" 1 +2+3"), repr(TimeControl(1, 2, 3))),
+    "TimeControl refused": fails(ValueError, TimeControl.from_spec, "1+2"),
+    "record files": lambda: (FILES.write_text(TEXT_FILE, NOTE * 3, "cp932"), FILES.read_text(TEXT_FILE, "auto"),
+                             FILES.read_text(TEXT_FILE, "cp932")),
+    "record files refused": fails(UnicodeEncodeError, FILES.write_text, TEXT_FILE, "髙" + NOTE, "shift_jis"),
+    # Books
+    "book_key_from_position": lambda: zelkor.book_key_from_position(BOARD),
+    "book_key_after": lambda: zelkor.book_key_after(BOARD, M),
+    "book_key_after refused": fails(ValueError, zelkor.book_key_after, BOARD, Move(0xFFFF)),
+    "BookKey": lambda: (BOOK_KEY.low, BOOK_KEY.high, int(BOOK_KEY), hash(BOOK_KEY), BOOK_KEY == BOOK_KEY,
+                        str(BOOK_KEY), repr(BOOK_KEY)),
+    "BookKey refused": fails(TypeError, operator.lt, BOOK_KEY, BOOK_KEY),
+    "BookMove": lambda: (zelkor.BookMove(M, 1, 2), BOOK_MOVE.mv, BOOK_MOVE.score, BOOK_MOVE.depth, str(BOOK_MOVE),
+                         repr(BOOK_MOVE)),
+    "BookMove refused": fails(OverflowError, zelkor.BookMove, M, 40000, 0),
+    "BookEntry": lambda: (lambda e: (e.key, e.moves, len(e), repr(e)))(STATIC_BOOK.get(BOOK_KEY)),
+    "MemoryBook": lambda: (lambda b: (b.get(BOOK_KEY), b.contains(BOOK_KEY), len(b), repr(b)))(memory_book()),
+    "MemoryBook refused": fails(TypeError, zelkor.MemoryBook().insert_move, 1, BOOK_MOVE),
+    "StaticBook": lambda: (zelkor.StaticBook.from_memory_book(memory_book()), STATIC_BOOK.to_bytes(),
+                           STATIC_BOOK.get(BOOK_KEY), STATIC_BOOK.contains(BOOK_KEY), len(STATIC_BOOK),
+                           repr(STATIC_BOOK)),
+    "StaticBook.from_bytes": lambda: (zelkor.StaticBook.from_bytes(BOOK_IMAGE),
+                                      zelkor.StaticBook.from_bytes(list(BOOK_IMAGE))),
+    "StaticBook.from_bytes refused": fails(ValueError, zelkor.StaticBook.from_bytes, BOOK_IMAGE[:-1]),
+    "StaticBook.from_bytes wrong values": fails(OverflowError, zelkor.StaticBook.from_bytes, [90, 300]),
+    "StaticBook files": lambda: (STATIC_BOOK.write_file(BOOK_FILE), zelkor.StaticBook.from_file(BOOK_FILE)),
+    "StaticBook files refused": fails(ValueError, zelkor.StaticBook.from_file, BOOK_FILE + ".missing"),
+    "BookBuilder": built_books,
+    "BookBuilder refused": fails(TypeError, zelkor.BookBuilder().insert, 1, M, 0, 0),
+    "book_builder_from_game_record": lambda: (zelkor.book_builder_from_game_record(RECORD, 1, 2),
+                                              zelkor.BookBuilder().extend_from_game_record(RECORD)),
+    "book_builder_from_game_record refused": fails(
+        ValueError, zelkor.BookBuilder().extend_from_game_record, GameRecord(STARTPOS, [MoveRecord("7g7f")] * 2)),
     # Labels
     "move_label": lambda: (zelkor.move_label("7g7f", Color.BLACK), zelkor.move_label(M32, Color.WHITE)),
     "move_label refused": fails(ValueError, zelkor.move_label, 129, Color.BLACK),

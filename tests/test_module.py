@@ -12,8 +12,9 @@ import types
 import pytest
 
 import zelkor
-from zelkor import (AperyMove, AperyMove32, Bitboard, Color, GameResult, Hand, Move, Move32, MoveType, Piece,
-                    PieceType, Square, to_move)
+from zelkor import (AperyMove, AperyMove32, Bitboard, Color, GameRecord, GameRecordMetadata, GameResult, Hand,
+                    Move, Move32, MoveEngineInfo, MoveRecord, MoveType, Piece, PieceType, SpecialMoveRecord, Square,
+                    TimeControl, to_move)
 
 _zelkor = zelkor._zelkor
 
@@ -37,10 +38,14 @@ REGISTRATION = [
     ("dtype", "submodule"),
 ]
 REGISTERED_NOW = ["Color", "PieceType", "Piece", "Square", "Bitboard", "Hand", "MoveType", "Move", "AperyMove",
-                  "Move32", "AperyMove32", "GameResult",
+                  "Move32", "AperyMove32", "GameResult", "GameResultInfo", "TimeControl", "MoveEngineInfo",
+                  "MoveRecord", "SpecialMoveRecord", "GameRecordMetadata", "GameRecord", "BookKey", "BookMove",
+                  "BookEntry", "MemoryBook", "StaticBook", "BookBuilder",
                   "MOVE_LABEL_COUNT", "COMPACT_MOVE_LABEL_COUNT", "MOVE_LABEL_TO_COMPACT", "COMPACT_TO_MOVE_LABEL",
-                  "to_move", "move_label", "compact_move_label", "move_label_to_compact",
-                  "compact_move_label_to_move_label", "is_structurally_valid_move_label", "dtype"]
+                  "book_key_from_position", "book_key_after", "book_builder_from_game_record", "to_move",
+                  "read_pack", "read_pack_file", "write_pack", "write_pack_file", "move_label", "compact_move_label",
+                  "move_label_to_compact", "compact_move_label_to_move_label", "is_structurally_valid_move_label",
+                  "dtype"]
 
 
 def run_python(code):
@@ -130,6 +135,26 @@ def test_import_emits_no_warning():
         (zelkor.Board.to_hcpe, "($self, best_move=None, score=0, game_result=None, out=None)"),
         (zelkor.Board.to_psv, "($self, mv=None, score=0, game_result=None, game_ply=None, out=None)"),
         (zelkor.Board.set_hcp, "($self, hcp, game_ply=1)"),
+        (MoveRecord, "(move, *, time_ms=None, comment=None, engine_info=None)"),
+        (SpecialMoveRecord, "(kind, result, unknown_name=None, comment=None, time_ms=None, raw=None)"),
+        (TimeControl, "(base_seconds, byoyomi_seconds, increment_seconds)"),
+        (GameRecord, "(init_position_sfen, moves=None, metadata=None, terminal=None)"),
+        (GameRecord.from_dict, "($cls, data, *, strict=False)"),
+        (GameRecord.update_metadata, "($self, patch, *, strict=False)"),
+        (GameRecord.from_main_line, "($cls, init_position_sfen, moves, terminal=None, metadata=None)"),
+        (zelkor.BookMove, "(mv, score, depth)"),
+        (zelkor.MemoryBook, "()"),
+        (zelkor.BookBuilder, "()"),
+        (zelkor.MemoryBook.insert_move, "($self, key, book_move)"),
+        (zelkor.StaticBook.from_bytes, "($cls, data)"),
+        (zelkor.StaticBook.from_memory_book, "($cls, book)"),
+        (zelkor.StaticBook.write_file, "($self, path)"),
+        (zelkor.BookBuilder.insert, "($self, key, mv, score, depth)"),
+        (zelkor.BookBuilder.insert_for_position, "($self, board, mv, score, depth)"),
+        (zelkor.BookBuilder.extend_from_game_record, "($self, record, default_score=0, default_depth=0)"),
+        (zelkor.book_builder_from_game_record, "(record, default_score=0, default_depth=0)"),
+        (zelkor.book_key_from_position, "(board)"),
+        (zelkor.book_key_after, "(board, mv)"),
     ],
     ids=lambda v: getattr(v, "__qualname__", None),
 )
@@ -138,7 +163,9 @@ def test_text_signature_is_the_whole_documentation(obj, signature):
     assert obj.__doc__ is None
 
 
-CLASSES = [Color, PieceType, Piece, Square, Bitboard, Hand, MoveType, Move, Move32, AperyMove, AperyMove32, GameResult]
+CLASSES = [Color, PieceType, Piece, Square, Bitboard, Hand, MoveType, Move, Move32, AperyMove, AperyMove32, GameResult,
+           TimeControl, MoveEngineInfo, MoveRecord, SpecialMoveRecord, GameRecordMetadata, GameRecord,
+           zelkor.BookKey, zelkor.BookMove, zelkor.BookEntry, zelkor.MemoryBook, zelkor.StaticBook, zelkor.BookBuilder]
 
 
 @pytest.mark.parametrize("cls", CLASSES, ids=lambda c: c.__name__)
@@ -196,7 +223,13 @@ CALLABLES = [
     (lambda: Bitboard().set, "Bitboard.set", None),
     (lambda: Move.from_usi, "Move.from_usi", None),
     (lambda: to_move, "to_move", None),
+    (lambda: zelkor.BookBuilder().insert, "BookBuilder.insert", None),
+    (lambda: zelkor.StaticBook.from_bytes, "StaticBook.from_bytes", None),
+    (lambda: zelkor.book_key_after, "book_key_after", None),
     (lambda: zelkor.numpy.dtype_getattr, "dtype_getattr", None),
+    (lambda: MoveRecord, "MoveRecord.__new__", "(move, *, time_ms=None, comment=None, engine_info=None)"),
+    (lambda: GameRecord.from_dict, "GameRecord.from_dict", None),
+    (lambda: GameRecord("x").update_metadata, "GameRecord.update_metadata", None),
 ]
 
 
@@ -210,6 +243,16 @@ def test_binding_errors_use_the_interpreter_wording(get, qualname, signature):
         with pytest.raises(TypeError) as actual:
             target(*args, **kwargs)
         assert str(actual.value) == str(expected.value), case
+
+
+@pytest.mark.parametrize("kwargs", [{}, {"time_ms": 1}, {"time_ms": 1, "comment": "c"}, {"bogus": 1}])
+def test_keyword_only_arguments_count_in_the_positional_message(kwargs):
+    twin, _ = python_twin("MoveRecord.__new__", MoveRecord.__text_signature__)
+    with pytest.raises(TypeError) as expected:
+        twin("7g7f", 2, **kwargs)
+    with pytest.raises(TypeError) as actual:
+        MoveRecord("7g7f", 2, **kwargs)
+    assert str(actual.value) == str(expected.value)
 
 
 @pytest.mark.parametrize(

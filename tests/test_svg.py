@@ -63,6 +63,8 @@ def test_start_position_document(start):
     assert isinstance(svg, Svg)
     text = str(svg)
     assert repr(svg) == text == svg._repr_svg_()
+    # A board draws itself in a notebook with the same image.
+    assert start._repr_svg_() == text
     assert "\n" not in text and text.endswith("</svg>")
     root = parse(svg)
     assert root.tagName == "svg"

@@ -24,6 +24,12 @@ struct BookMove {
 static_assert(sizeof(BookMove) == 6 && alignof(BookMove) == 2);
 static_assert(offsetof(BookMove, score) == 2 && offsetof(BookMove, depth) == 4);
 
+// A book move and the key it is filed under.
+struct KeyedMove {
+    uint64_t key;
+    BookMove move;
+};
+
 // An entry handed out by a lookup: the key and a copy of its moves, in the
 // order the book stores them.
 struct BookEntry {

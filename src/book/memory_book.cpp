@@ -7,6 +7,22 @@ namespace zelkor {
 std::optional<BookError> MemoryBook::insert_move(uint64_t key, BookMove m) {
     if (move_count_ >= move_limit_) return BookError(BookErrorKind::TOO_MANY_MOVES, move_limit_);
     if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+    place(key, m);
+    return std::nullopt;
+}
+
+std::optional<BookError> MemoryBook::insert_moves(std::span<const KeyedMove> moves) {
+    if (moves.size() > move_limit_ - move_count_) return BookError(BookErrorKind::TOO_MANY_MOVES, move_limit_);
+    constexpr size_t AHEAD = 8;
+    for (size_t i = 0; i < moves.size(); ++i) {
+        if ((size_ + 1) * 4 > slots_.size() * 3) grow();
+        if (i + AHEAD < moves.size()) __builtin_prefetch(&slots_[home(moves[i + AHEAD].key)]);
+        place(moves[i].key, moves[i].move);
+    }
+    return std::nullopt;
+}
+
+void MemoryBook::place(uint64_t key, BookMove m) {
     size_t mask = slots_.size() - 1;
     size_t i = home(key);
     while (slots_[i].head != NO_LINK && slots_[i].key != key) i = (i + 1) & mask;
@@ -19,7 +35,6 @@ std::optional<BookError> MemoryBook::insert_move(uint64_t key, BookMove m) {
         link(s.tail).next = added;
         s.tail = added;
     }
-    return std::nullopt;
 }
 
 uint32_t MemoryBook::append_link(BookMove m) {

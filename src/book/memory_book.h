@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <iterator>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "book/book_error.h"
@@ -43,6 +44,10 @@ public:
     // Appends m to the key's moves, creating the entry for a new key. Fails
     // only when the book is full, and then changes nothing.
     std::optional<BookError> insert_move(uint64_t key, BookMove m);
+    // Appends the moves in order, as insert_move one by one would, or none of
+    // them when they would pass the limit. Each key's slot is fetched from
+    // memory a few keys before it is needed.
+    std::optional<BookError> insert_moves(std::span<const KeyedMove> moves);
 
     bool contains(uint64_t key) const { return find(key) != nullptr; }
     // A copy of the key's entry.
@@ -105,6 +110,9 @@ private:
     const Link& link(uint32_t i) const { return blocks_[i / BLOCK_LINKS][i % BLOCK_LINKS]; }
     Link& link(uint32_t i) { return blocks_[i / BLOCK_LINKS][i % BLOCK_LINKS]; }
     uint32_t append_link(BookMove m);
+    // Files m under key; the table has room for one more key and the book
+    // for one more move.
+    void place(uint64_t key, BookMove m);
     // Position keys are hashes already, but keys taken from a file need not
     // be: the multiply spreads any pattern of bits over the top bits.
     size_t home(uint64_t key) const { return size_t((key * 0x9E3779B97F4A7C15ull) >> shift_); }

@@ -1,7 +1,9 @@
 #include "book/static_book.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
+#include <utility>
 
 namespace zelkor {
 
@@ -34,7 +36,65 @@ StaticBook StaticBook::from_memory_book(const MemoryBook& book, MoveOrder order)
     return s;
 }
 
+namespace {
+
+// Sorts by key, keeping equal keys in their order. Position keys are spread
+// evenly, so one pass deals the moves out by the top bits of their keys into
+// runs of a few hundred, in order, and each run is then sorted where it lies
+// in cache; keys of any other spread are still sorted, in more steps.
+void sort_by_key(DefaultInitVector<KeyedMove>& moves) {
+    const auto by_key = [](const KeyedMove& a, const KeyedMove& b) { return a.key < b.key; };
+    if (moves.size() < 4096) {
+        std::stable_sort(moves.begin(), moves.end(), by_key);
+        return;
+    }
+    const unsigned bits = std::min(16u, unsigned(std::bit_width(moves.size())) - 8);
+    const unsigned shift = 64 - bits;
+    std::vector<size_t> next((size_t(1) << bits) + 1, 0);
+    for (const KeyedMove& m : moves) ++next[(m.key >> shift) + 1];
+    for (size_t b = 1; b < next.size(); ++b) next[b] += next[b - 1];
+    DefaultInitVector<KeyedMove> dealt(moves.size());
+    for (const KeyedMove& m : moves) dealt[next[m.key >> shift]++] = m;
+    // next[b] now ends run b, where run b + 1 starts.
+    size_t start = 0;
+    for (size_t b = 0; b + 1 < next.size(); ++b) {
+        std::stable_sort(dealt.begin() + ptrdiff_t(start), dealt.begin() + ptrdiff_t(next[b]), by_key);
+        start = next[b];
+    }
+    moves.swap(dealt);
+}
+
+}  // namespace
+
+StaticBook StaticBook::from_keyed_moves(DefaultInitVector<KeyedMove>& moves, MoveOrder order) {
+    sort_by_key(moves);
+    size_t entries = 0;
+    for (size_t i = 0; i < moves.size(); ++i) entries += i == 0 || moves[i].key != moves[i - 1].key;
+    StaticBook s;
+    s.keys_.resize(entries);
+    s.offsets_.resize(entries + 1);
+    s.offsets_[0] = 0;
+    s.moves_.resize(moves.size());
+    size_t entry = 0;
+    for (size_t i = 0; i < moves.size();) {
+        size_t end = i;
+        for (; end < moves.size() && moves[end].key == moves[i].key; ++end) s.moves_[end] = moves[end].move;
+        if (order == MoveOrder::BEST_FIRST && end - i > 1)
+            std::stable_sort(s.moves_.data() + i, s.moves_.data() + end, better_book_move);
+        s.keys_[entry] = moves[i].key;
+        s.offsets_[++entry] = uint32_t(end);
+        i = end;
+    }
+    s.index_keys();
+    return s;
+}
+
 std::optional<BookEntry> StaticBook::get(uint64_t key) const {
+    // The bucket's offsets are fetched while its keys are searched, so that
+    // a hit waits for memory twice (keys, then moves) rather than three times.
+    auto [lo, n] = bucket_of(key);
+    __builtin_prefetch(&offsets_[lo]);
+    __builtin_prefetch(&offsets_[lo + n]);
     size_t i = find(key);
     if (i == NOT_FOUND) return std::nullopt;
     std::span<const BookMove> moves = moves_at(i);

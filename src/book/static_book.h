@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "book/book_error.h"
@@ -50,6 +51,10 @@ public:
     // insertion order, or best first (better_book_move, stable).
     enum class MoveOrder : uint8_t { INSERTION, BEST_FIRST };
     static StaticBook from_memory_book(const MemoryBook& book, MoveOrder order = MoveOrder::INSERTION);
+    // The same book from the moves a memory book would have been given, in
+    // that order; sorted in place (by key, stably) on the way. Fewer than
+    // 2^32 moves.
+    static StaticBook from_keyed_moves(DefaultInitVector<KeyedMove>& moves, MoveOrder order = MoveOrder::INSERTION);
 
     // Reads a file image; `out` is untouched on failure.
     static std::optional<BookError> from_bytes(std::span<const uint8_t> bytes, StaticBook& out);
@@ -71,9 +76,7 @@ public:
 
     // The index of the key's entry, or NOT_FOUND.
     size_t find(uint64_t key) const {
-        uint64_t bucket = key >> bucket_shift_ >> 1;
-        size_t lo = bucket_start_[bucket];
-        size_t n = bucket_start_[bucket + 1] - lo;
+        auto [lo, n] = bucket_of(key);
         if (n == 0) return NOT_FOUND;
         const uint64_t* k = keys_.data();
         // Branch-free halving: lo ends at the last key not above `key`.
@@ -93,6 +96,13 @@ public:
 
 private:
     static constexpr size_t HEADER_SIZE = 22;
+
+    // The first index and the number of keys of the key's bucket.
+    std::pair<size_t, size_t> bucket_of(uint64_t key) const {
+        uint64_t bucket = key >> bucket_shift_ >> 1;
+        size_t lo = bucket_start_[bucket];
+        return {lo, bucket_start_[bucket + 1] - lo};
+    }
 
     void index_keys();
     std::array<std::span<const uint8_t>, 4> image_parts(std::array<uint8_t, HEADER_SIZE>& header) const;

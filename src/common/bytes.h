@@ -1,6 +1,7 @@
 #pragma once
 // Little-endian integers in byte buffers. A reader never reads past its
 // buffer: a read that does not fit fails and consumes nothing.
+#include <algorithm>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -68,8 +69,16 @@ public:
         store_le(bytes_.data() + at, value);
     }
     void put_bytes(std::span<const uint8_t> s) { bytes_.insert(bytes_.end(), s.begin(), s.end()); }
+    // Fills in a value over bytes already written (a length known only at the end).
+    template <std::integral T>
+    void put_at(size_t at, T value) {
+        store_le(bytes_.data() + at, value);
+    }
 
     size_t size() const { return bytes_.size(); }
+    void reserve(size_t n) { bytes_.reserve(n); }
+    // Drops what was written after the first n bytes.
+    void truncate(size_t n) { bytes_.resize(std::min(n, bytes_.size())); }
     const std::vector<uint8_t>& bytes() const { return bytes_; }
     std::vector<uint8_t> release() { return std::move(bytes_); }
 

@@ -24,7 +24,7 @@ void MoveRecord::set_comment(std::optional<std::string> text) {
     if (text) {
         notes_.get_or_create().comment = std::move(text);
     } else if (notes_) {
-        notes_->comment.reset();
+        notes_.mutate().comment.reset();
         drop_empty_notes();
     }
 }
@@ -33,7 +33,7 @@ void MoveRecord::set_engine_info(std::optional<MoveEngineInfo> info) {
     if (info) {
         notes_.get_or_create().engine_info = std::move(info);
     } else if (notes_) {
-        notes_->engine_info.reset();
+        notes_.mutate().engine_info.reset();
         drop_empty_notes();
     }
 }

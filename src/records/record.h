@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "common/out_of_line.h"
+#include "common/shared_out_of_line.h"
 #include "records/game_result.h"
 #include "records/move_engine_info.h"
 #include "records/time_control.h"
@@ -25,7 +26,9 @@ namespace zelkor {
 
 // One played move and what was noted about it. Most moves carry neither a
 // comment nor engine information, so both live in one heap block that a bare
-// move does not pay for: a MoveRecord is 16 bytes, its time included.
+// move does not pay for: a MoveRecord is 16 bytes, its time included. Copies
+// share the block until one of them changes it, so that handing out a
+// record's moves copies no text.
 class MoveRecord {
 public:
     explicit MoveRecord(Move move, std::optional<uint32_t> time_ms = std::nullopt,
@@ -61,7 +64,7 @@ private:
     Move move_;
     bool has_time_ = false;
     uint32_t time_ms_ = 0;
-    OutOfLine<Notes> notes_;
+    SharedOutOfLine<Notes> notes_;
 };
 
 // What ended a line. UNKNOWN stands for any other word, kept as the terminal's
@@ -239,6 +242,8 @@ public:
     // The main continuation of a node; NO_NODE when it has no children.
     NodeId first_child(NodeId id) const { return entries_[id].first_child; }
     ChildIds children(NodeId id) const { return {this, entries_[id].first_child}; }
+    // The next child of the node's parent; NO_NODE for the last child and the root.
+    NodeId next_sibling(NodeId id) const { return entries_[id].next_sibling; }
     // Null unless the node is a move.
     const MoveRecord* node_move(NodeId id) const { return std::get_if<MoveRecord>(&entries_[id].payload); }
     // Null unless the node is a terminal.

@@ -33,20 +33,31 @@ using ReferenceBook = std::map<uint64_t, std::vector<BookMove>>;
 
 }  // namespace
 
-// A memory book against an ordered map: the same inserts, across table
-// growth and arena blocks, give the same entries with moves in insertion
-// order, duplicates kept.
+// A memory book against an ordered map: the same inserts, one by one and in
+// batches, across table growth and arena blocks, give the same entries with
+// moves in insertion order, duplicates kept.
 TEST(memory_book_keeps_every_move_in_insertion_order) {
     std::mt19937_64 rng(7);
     for (int spread = 0; spread < 4; ++spread) {
         std::vector<uint64_t> keys = test_keys(3000, spread, rng);
         MemoryBook book;
         ReferenceBook reference;
+        std::vector<KeyedMove> batch;
+        size_t batch_size = 1;
         for (int i = 0; i < 12000; ++i) {
             uint64_t key = keys[rng() % keys.size()];
             BookMove m{Move(rng() % 3), int16_t(rng() % 3), 0};  // collides often: duplicates must stay
-            CHECK(!book.insert_move(key, m));
             reference[key].push_back(m);
+            if (i % 2000 < 1000) {
+                CHECK(!book.insert_move(key, m));
+                continue;
+            }
+            batch.push_back({key, m});
+            if (batch.size() == batch_size || i % 2000 == 1999) {
+                CHECK(!book.insert_moves(batch));
+                batch.clear();
+                batch_size = 1 + rng() % 300;
+            }
         }
         CHECK_EQ(book.size(), reference.size());
         CHECK_EQ(book.move_count(), 12000u);
@@ -68,8 +79,13 @@ TEST(memory_book_keeps_every_move_in_insertion_order) {
 TEST(memory_book_refuses_moves_past_its_limit_and_keeps_what_it_has) {
     MemoryBook book(3);
     CHECK(!book.insert_move(1, book_move("7g7f", 0, 0)));
-    CHECK(!book.insert_move(2, book_move("3c3d", 0, 0)));
-    CHECK(!book.insert_move(1, book_move("2g2f", 0, 0)));
+    // A batch that would pass the limit adds nothing; one that fits goes in whole.
+    const KeyedMove three[] = {{2, book_move("3c3d", 0, 0)}, {1, book_move("2g2f", 0, 0)}, {3, book_move("P*5e", 0, 0)}};
+    auto too_many = book.insert_moves(three);
+    CHECK(too_many && too_many->display() == "invalid data: a book holds at most 3 moves");
+    CHECK(book.move_count() == 1 && !book.contains(2));
+    CHECK(!book.insert_moves(std::span(three).first(2)));
+    CHECK(!book.insert_moves({}));
     for (uint64_t key : {uint64_t(1), uint64_t(3)}) {
         auto e = book.insert_move(key, book_move("P*5e", 0, 0));
         CHECK(e && e->display() == "invalid data: a book holds at most 3 moves");
@@ -95,6 +111,29 @@ TEST(static_book_orders_keys_unsigned_and_moves_as_asked) {
     CHECK(best_first.get(high)->moves == std::vector<BookMove>({book_move("1g1f", 50, 1), book_move("3g3f", 50, 1),
                                                                 book_move("7g7f", 50, 0), book_move("2g2f", 10, 9)}));
     CHECK(best_first.get(low)->moves == std::vector<BookMove>({book_move("5g5f", 0, 0)}));
+}
+
+// The static book of a log of moves is the static book of the memory book
+// given the same moves, whatever the keys' spread and the log's size.
+TEST(static_book_from_a_log_of_moves_is_the_memory_books) {
+    std::mt19937_64 rng(13);
+    for (size_t n : {0, 1, 5, 1023, 1024, 20000}) {
+        for (int spread = 0; spread < 4; ++spread) {
+            std::vector<uint64_t> keys = test_keys(1 + n / 3, spread, rng);
+            MemoryBook memory;
+            DefaultInitVector<KeyedMove> log;
+            for (size_t i = 0; i < n; ++i) {
+                KeyedMove m{keys[rng() % keys.size()], {Move(rng() % 5), int16_t(rng() % 3), uint16_t(rng() % 2)}};
+                CHECK(!memory.insert_move(m.key, m.move));
+                log.push_back(m);
+            }
+            for (auto order : {StaticBook::MoveOrder::INSERTION, StaticBook::MoveOrder::BEST_FIRST}) {
+                DefaultInitVector<KeyedMove> copy = log;
+                CHECK(StaticBook::from_keyed_moves(copy, order).to_bytes() ==
+                      StaticBook::from_memory_book(memory, order).to_bytes());
+            }
+        }
+    }
 }
 
 // Lookups against a plain binary search, for sizes around the search

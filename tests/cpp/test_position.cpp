@@ -67,6 +67,25 @@ TEST(copies_and_moves_carry_the_history) {
     CHECK(!pos.undo_move32(pos.last_move()) && pos.pos_is_ok());
 }
 
+// Dropping the history keeps the position and every cache as they are, even
+// the checkers kept incrementally after a load with the side not to move in
+// check, which a reload would recompute; only the undo is gone.
+TEST(dropping_the_history_changes_nothing_else) {
+    Position pos = load("4k3g/4R4/9/9/9/9/9/9/4K4 b - 1");  // white's king attacked, black to move
+    CHECK(play(pos, {"5i4h"}));
+    const Bitboard checkers = pos.checkers();
+    const size_t legal = LegalMoveList(pos).size();
+    const uint64_t key = pos.key();
+    pos.drop_history();
+    CHECK_EQ(pos.state_top(), size_t(0));
+    CHECK(pos.checkers() == checkers && pos.key() == key);
+    CHECK_EQ(LegalMoveList(pos).size(), legal);
+    CHECK(pos.undo_move32(pos.last_move()).has_value());
+    Position reloaded = load(pos.sfen());
+    CHECK(LegalMoveList(reloaded).size() != legal);
+    CHECK(play(pos, {"5a4a"}) && pos.pos_is_ok());
+}
+
 TEST(apply_and_undo_restore_everything) {
     // A gold takes a dragon: the hand gains a rook; undo puts the dragon back.
     Position pos = load("4k4/9/9/9/4+r4/4G4/9/9/4K4 b - 1");

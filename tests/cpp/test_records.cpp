@@ -276,12 +276,27 @@ TEST(move_record_values) {
     CHECK_EQ(*noted.comment(), "first\nsecond");
     CHECK_EQ(noted.engine_info()->eval->value, -120);
 
+    // Copies share their notes until one changes: each way of changing a
+    // copy leaves the original as it was.
+    const MoveRecord original(usi("7g7f"), 0, "first\nsecond", eval);
+    const std::function<void(MoveRecord&)> changes[] = {
+        [](MoveRecord& m) { m.set_comment("changed"); },
+        [](MoveRecord& m) { m.set_comment(std::nullopt); },
+        [](MoveRecord& m) { m.ensure_engine_info().depth = 12; },
+        [](MoveRecord& m) { m.set_engine_info(std::nullopt); },
+        [](MoveRecord& m) { m.set_engine_info(MoveEngineInfo{}); },
+    };
+    for (const auto& change : changes) {
+        MoveRecord copy = noted;
+        CHECK(copy == noted);
+        change(copy);
+        CHECK(copy != noted);
+        CHECK(noted == original);
+    }
+
     MoveRecord copy = noted;
     copy.set_comment("changed");
     copy.ensure_engine_info().depth = 12;
-    CHECK_EQ(*noted.comment(), "first\nsecond");
-    CHECK(!noted.engine_info()->depth);
-    CHECK(copy != noted);
 
     copy.set_comment(std::nullopt);
     copy.set_engine_info(std::nullopt);

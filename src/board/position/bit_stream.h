@@ -35,6 +35,16 @@ public:
         }
     }
     void put(Code c) { put(c.value, c.bits); }
+    // Any number of 0 bits.
+    void put_zeros(unsigned bits) {
+        fill_ += bits;
+        while (fill_ >= 64) {
+            assert(word_ < 4);
+            words_[word_++] = acc_;
+            acc_ = 0;
+            fill_ -= 64;
+        }
+    }
 
     unsigned size() const { return word_ * 64 + fill_; }
 

@@ -13,14 +13,15 @@ bool Position::pos_is_ok() const {
         b.golds_hdk != bb_.golds_hdk || b.silver_hdk != bb_.silver_hdk || b.rook_dragon != bb_.rook_dragon ||
         b.bishop_horse != bb_.bishop_horse)
         return false;
-    for (Color c : {BLACK, WHITE}) {
-        Bitboard kings = pieces(c, KING);
-        if (king_square_[c] == SQ_NONE ? !kings.is_empty() : !kings.test(king_square_[c])) return false;
-    }
     auto [bk, hk] = compute_keys();
     if (bk != board_key_ || hk != hand_key_ || key_ != (bk ^ hk)) return false;
     const StateInfo& st = state();
     if (st.board_key != bk || st.hand_key != hk) return false;
+    if (loaded_outside_play_) return true;
+    for (Color c : {BLACK, WHITE}) {
+        Bitboard kings = pieces(c, KING);
+        if (king_square_[c] == SQ_NONE ? !kings.is_empty() : !kings.test(king_square_[c])) return false;
+    }
     StateInfo fresh = st;
     compute_caches_for_state(fresh);
     for (Color c : {BLACK, WHITE})
@@ -28,7 +29,7 @@ bool Position::pos_is_ok() const {
             return false;
     for (int i = 0; i < CHECK_SLOT_NB; ++i)
         if (fresh.check_square_slots[i] != st.check_square_slots[i]) return false;
-    return fresh.checkers == st.checkers || loaded_with_waiting_check_;
+    return fresh.checkers == st.checkers;
 }
 
 }  // namespace zelkor

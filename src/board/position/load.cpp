@@ -43,8 +43,8 @@ std::optional<SfenError> Position::set_position_state(const PositionState& s) {
     root->hand_key = hk;
     root->stm_hand = hands_[side_to_move_];
     Square their_king = king_square_[~side_to_move_];
-    loaded_with_waiting_check_ =
-        their_king != SQ_NONE && attackers_to_color_fast_for(side_to_move_, their_king, bb_.occupied);
+    loaded_outside_play_ = pieces(BLACK, KING).count() > 1 || pieces(WHITE, KING).count() > 1 ||
+                           (their_king != SQ_NONE && attackers_to_color_fast_for(side_to_move_, their_king, bb_.occupied));
     return std::nullopt;
 }
 

@@ -52,6 +52,11 @@ public:
     std::string sfen() const;
     // Reserves room for this many plies of history.
     void reserve_plies(size_t n) { states_.reserve(n); }
+    // Forgets the plies before the current one. The position and every
+    // cache stay exactly as they are (a reload would recompute the checkers,
+    // which differ after a load with the side not to move in check); nothing
+    // before this ply can be undone, and repetition looks no further back.
+    void drop_history() { states_.drop_below_top(); }
 
     // ---- Accessors ----------------------------------------------------------
     Piece piece_on(Square s) const { return board_[s]; }
@@ -178,7 +183,7 @@ private:
         board_[s] = NO_PIECE;
     }
 
-    std::array<Piece, 96> board_{};  // squares 0..80; the tail pads the array
+    std::array<Piece, 96> board_{};  // squares 0..80; the tail stays zero, so words can be read past 80
     BitboardSet bb_{};
     Hand hands_[COLOR_NB]{};
     uint64_t key_ = 0;
@@ -189,10 +194,12 @@ private:
     uint32_t entering_points_required_[COLOR_NB]{};
     uint16_t game_ply_ = 1;
     Square king_square_[COLOR_NB] = {SQ_NONE, SQ_NONE};
-    // Loaded with the side not to move in check, which play cannot reach:
-    // checkers are kept incrementally from the moves played, so that check
-    // goes unseen by the next ply and pos_is_ok cannot expect exact checkers.
-    bool loaded_with_waiting_check_ = false;
+    // Loaded where play cannot lead: two kings of a color (king squares and
+    // caches follow whichever king moved last; a king can be captured) or the
+    // side not to move in check (checkers are kept from the moves played, so
+    // that check goes unseen). The rules run as specified there, but
+    // pos_is_ok can only vouch for the board, bitboards and keys.
+    bool loaded_outside_play_ = false;
     StateStack states_;
 };
 

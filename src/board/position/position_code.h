@@ -19,6 +19,7 @@
 #include <bit>
 #include <cassert>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "board/parser.h"
@@ -98,12 +99,28 @@ inline std::optional<PositionEncodeErrorKind> piece_box(const Position& pos, std
     int black_kings = pos.pieces(BLACK, KING).count(), white_kings = pos.pieces(WHITE, KING).count();
     if (black_kings == 0 || white_kings == 0) return PositionEncodeErrorKind::MISSING_KING;
     if (black_kings > 1 || white_kings > 1) return PositionEncodeErrorKind::TOO_MANY_PIECES;
-    Material used = count_material(pos.board(), pos.hands());
+    Material used{};
+    for (PieceType pt : HAND_ORDER)
+        used[pt] = uint32_t(pos.pieces(pt).count() + (is_promotable(pt) ? pos.pieces(promote(pt)).count() : 0)) +
+                   pos.hand(BLACK).count(pt) + pos.hand(WHITE).count(pt);
     for (PieceType pt : HAND_ORDER) {
         if (used[pt] > piece_set_count(pt)) return PositionEncodeErrorKind::TOO_MANY_PIECES;
         box[pt] = uint8_t(piece_set_count(pt) - used[pt]);
     }
     return std::nullopt;
+}
+
+// The squares of a position's board holding anything but 0, eight at a
+// time: the array runs on past square 80 with zeros to a whole word.
+inline int nonzero_squares(const Piece* board) {
+    constexpr uint64_t LOW7 = 0x7F7F7F7F7F7F7F7Full, HIGH = 0x8080808080808080ull;
+    int n = 0;
+    for (int i = 0; i < 88; i += 8) {
+        uint64_t x;
+        std::memcpy(&x, board + i, 8);
+        n += std::popcount((((x & LOW7) + LOW7) | x) & HIGH);
+    }
+    return n;
 }
 
 // Errors are built out of line, away from the encoder's hot loop.
@@ -129,11 +146,25 @@ std::optional<PositionEncodeError> encode_position(const Position& pos, Position
     std::array<uint8_t, 8> box{};
     if (auto k = piece_box(pos, box)) [[unlikely]]
         return position_encode_error(*k);
+    const Piece* board = pos.board();
+    // A square whose code names no type is in no piece set: it would pass for empty.
+    if (nonzero_squares(board) != pos.pieces().count()) [[unlikely]]
+        return uncoded_piece_error<Codec>(board);
     BitWriter w;
     w.put(pos.side_to_move() | pos.king_square(BLACK) << 1 | pos.king_square(WHITE) << 8, 15);
-    const Piece* board = pos.board();
-    // Kings have empty codes: their squares are in the header.
-    for (int s = 0; s < SQUARE_NB; ++s) w.put(Codec::BOARD_CODE[board[s]]);
+    // An empty square is a 0 bit, so the pieces are written with the runs of
+    // empties between them. Kings have empty codes: their squares are in the
+    // header.
+    unsigned next = 0;
+    auto put_square = [&](unsigned s) {
+        w.put_zeros(s - next);
+        w.put(Codec::BOARD_CODE[board[s]]);
+        next = s + 1;
+    };
+    Bitboard occupied = pos.pieces();
+    for (uint64_t b = occupied.p[0]; b; b &= b - 1) put_square(unsigned(std::countr_zero(b)));
+    for (uint64_t b = occupied.p[1]; b; b &= b - 1) put_square(63 + unsigned(std::countr_zero(b)));
+    w.put_zeros(SQUARE_NB - next);
     for (Color c : {BLACK, WHITE}) {
         Hand h = pos.hand(c);
         for (PieceType pt : HAND_ORDER)

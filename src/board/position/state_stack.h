@@ -54,6 +54,15 @@ public:
         --top_;
     }
 
+    // The current record becomes the root, as it is; the ones below it and
+    // the stale ones above are dropped, keeping the room allocated.
+    void drop_below_top() {
+        if (top_) states_[0] = *st_;
+        states_.resize(1);
+        top_ = 0;
+        st_ = states_.data();
+    }
+
     // One fresh root record, keeping the room already allocated.
     void reset() {
         states_.assign(1, StateInfo{});

@@ -1,0 +1,156 @@
+"""Record files: paths, the default encodings of the formats, reading with a
+detected encoding, and writing that never leaves a file half written."""
+
+import os
+import pathlib
+
+import pytest
+
+from zelkor import _zelkor
+
+files = _zelkor._testing
+
+TEXT = "先手：髙橋①\n後手：羽生\n"
+
+
+@pytest.mark.parametrize(
+    "path, encoding",
+    [
+        ("a.kifu", "utf-8"),
+        ("a.KIFU", "utf-8"),
+        ("dir/a.Kifu", "utf-8"),
+        ("a.kifu/", "utf-8"),
+        ("a.kif", "shift_jis"),
+        ("a.kifu.kif", "shift_jis"),
+        (".kifu", "shift_jis"),
+        ("dir.kifu/a", "shift_jis"),
+        ("a", "shift_jis"),
+        ("..", "shift_jis"),
+        (pathlib.Path("x/a.kifu"), "utf-8"),
+    ],
+)
+def test_kif_default_encoding(path, encoding):
+    assert files.default_encoding("kif", path) == encoding
+    assert files.default_encoding("csa", path) == "shift_jis"
+    assert files.default_encoding("jkf", path) == "utf-8"
+
+
+def test_paths_must_give_str():
+    assert files.path_to_string(pathlib.Path("a/b.kif")) == "a/b.kif"
+    for bad in (b"a.kifu", 5):
+        with pytest.raises(TypeError):
+            files.path_to_string(bad)
+        with pytest.raises(TypeError):
+            files.default_encoding("kif", bad)
+
+
+@pytest.fixture
+def folder(tmp_path):
+    yield tmp_path
+    # Nothing is ever left beside the files written.
+    leftovers = [p.name for p in tmp_path.iterdir() if p.name.startswith(".")]
+    assert leftovers == []
+
+
+@pytest.mark.parametrize(
+    "data, text",
+    [
+        (b"\xef\xbb\xbf" + TEXT.encode(), TEXT),
+        (TEXT.encode(), TEXT),
+        (TEXT.encode("cp932"), TEXT),
+        ("先手：羽生\n".encode("shift_jis"), "先手：羽生\n"),
+        ("先手：羽生 善治\n後手：谷川\n".encode("euc_jp"), "先手：羽生 善治\n後手：谷川\n"),
+        (b"a\r\nb\rc\n", "a\nb\nc\n"),
+        (b"", ""),
+    ],
+    ids=["bom", "utf-8", "cp932", "shift_jis", "euc-jp", "line-ends", "empty"],
+)
+def test_auto_detects_the_encoding(folder, data, text):
+    path = folder / "game.kif"
+    path.write_bytes(data)
+    assert files.read_text(path, "auto") == text
+    assert files.read_text(str(path), "AUTO") == text
+
+
+def test_explicit_encodings_read_as_pathlib_reads(folder):
+    path = folder / "game.kif"
+    path.write_bytes(TEXT.encode("cp932").replace(b"\n", b"\r\n"))
+    assert files.read_text(path, "cp932") == pathlib.Path(path).read_text(encoding="cp932") == TEXT
+    # A name ending in kifu reads as UTF-8 by default, any other as Shift_JIS.
+    (folder / "game.kifu").write_bytes(TEXT.encode())
+    assert files.read_text(folder / "game.kifu") == TEXT
+    path.write_bytes("羽生".encode("shift_jis"))
+    assert files.read_text(path, None) == files.read_text(path, None, "csa") == "羽生"
+    path.write_bytes(TEXT.encode("cp932"))
+    with pytest.raises(UnicodeDecodeError):
+        files.read_text(path, "shift_jis")  # ① is CP932 only
+    with pytest.raises(UnicodeDecodeError):
+        files.read_text(path, "utf-8")
+    with pytest.raises(LookupError):
+        files.read_text(path, "no-such-codec")
+    with pytest.raises(FileNotFoundError):
+        files.read_text(folder / "missing.kif", "auto")
+    path.write_bytes(b"\xef\xbb\xbf" + TEXT.encode("cp932"))
+    with pytest.raises(UnicodeDecodeError, match="^'utf-8' codec"):
+        files.read_text(path, "auto")
+
+
+def test_writing_encodes_and_replaces(folder):
+    path = folder / "game.kif"
+    files.write_text(path, TEXT, "cp932")
+    assert path.read_bytes() == TEXT.encode("cp932")
+    files.write_text(str(path), "羽生\n")
+    assert path.read_bytes() == "羽生\n".encode("shift_jis")
+    files.write_text(folder / "game.kifu", TEXT)
+    assert (folder / "game.kifu").read_bytes() == TEXT.encode()
+    files.write_text(folder / "game.jkf", TEXT, None, "jkf")
+    assert (folder / "game.jkf").read_text(encoding="utf-8") == TEXT
+
+
+@pytest.mark.parametrize(
+    "text, encoding, error",
+    [("髙橋", "shift_jis", UnicodeEncodeError), ("①", "euc_jp", UnicodeEncodeError), ("a", "no-such-codec", LookupError)],
+)
+def test_a_failed_write_leaves_the_old_file(folder, text, encoding, error):
+    path = folder / "game.kif"
+    path.write_bytes(b"old content")
+    with pytest.raises(error) as err:
+        files.write_text(path, text, encoding)
+    with pytest.raises(error) as expected:
+        text.encode(encoding)
+    assert str(err.value) == str(expected.value)
+    assert path.read_bytes() == b"old content"
+    with pytest.raises(error):
+        files.write_text(folder / "new.kif", text, encoding)
+    assert not (folder / "new.kif").exists()
+
+
+def test_writing_keeps_the_file_itself(folder):
+    target = folder / "real.kif"
+    target.write_bytes(b"old")
+    os.chmod(target, 0o640)
+    link = folder / "link.kif"
+    link.symlink_to(target.name)
+    files.write_text(link, "new", "utf-8")
+    assert link.is_symlink() and target.read_bytes() == b"new"
+    assert os.stat(target).st_mode & 0o777 == 0o640
+    # A file with a second name is written in place, under both names.
+    second = folder / "second.kif"
+    os.link(target, second)
+    files.write_text(second, "newer", "utf-8")
+    assert target.read_bytes() == second.read_bytes() == b"newer"
+    assert os.stat(target).st_ino == os.stat(second).st_ino
+
+
+@pytest.mark.parametrize(
+    "where, error",
+    [("missing/game.kif", FileNotFoundError), (".", IsADirectoryError)],
+)
+def test_file_system_errors_name_the_path(folder, where, error):
+    path = folder / where
+    with pytest.raises(error) as err:
+        files.write_text(path, "x", "utf-8")
+    with pytest.raises(error) as expected:
+        path.write_text("x", encoding="utf-8")
+    assert (type(err.value), err.value.errno, err.value.filename) == (
+        type(expected.value), expected.value.errno, expected.value.filename)
