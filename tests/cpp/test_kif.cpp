@@ -435,6 +435,8 @@ TEST(kif_reader_cases) {
     CHECK_EQ(lance.init_position_sfen(), "lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1");
     GameRecord unknown = kif("手合割：トンボ\n");
     CHECK(unknown.init_position_sfen() == STARTPOS_SFEN && attribute(unknown, "手合割") == "トンボ");
+    // Written back in its own words, which read as the same start.
+    CHECK(write_kif(unknown).starts_with("手合割：トンボ\n"));
 
     std::string diagram = "後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n+---------------------------+\n"
                           "| ・ ・ ・ ・v玉 ・ ・ ・ ・|一\n";

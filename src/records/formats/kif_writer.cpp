@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "board/initial_positions.h"
 #include "common/kanji.h"
 #include "common/text.h"
 #include "records/formats/bod.h"
@@ -148,7 +149,13 @@ public:
         bool has_handicap = handicap != r_.metadata.attributes.end();
         if (auto name = handicap_name(r_.init_position_sfen())) {
             // The even game goes without saying, unless the header said it.
-            if (*name != "平手" || has_handicap) append_header(lines_, "手合割", *name);
+            // The header's own words stay when they read as the same start
+            // (a name the reader does not know reads as the even game).
+            std::string_view written = *name;
+            if (has_handicap &&
+                handicap_name(handicap_sfen(handicap->second).value_or(INITIAL_POSITIONS[0].sfen)) == name)
+                written = handicap->second;
+            if (*name != "平手" || has_handicap) append_header(lines_, "手合割", written);
         } else {
             // A 手合割 read with a diagram (その他, …) goes back with it.
             if (has_handicap) append_header(lines_, "手合割", handicap->second);
