@@ -109,8 +109,11 @@ constexpr bool next_field(std::string_view& rest, std::string_view& field) {
 // False when the text is used up; a final line end starts no further line.
 constexpr bool next_line(std::string_view& rest, std::string_view& line) {
     if (rest.empty()) return false;
-    size_t end = rest.find_first_of("\r\n");
-    if (end == std::string_view::npos) {
+    // A plain scan: find_first_of tests every byte against the set with a
+    // library call of its own.
+    size_t end = 0;
+    while (end < rest.size() && rest[end] != '\n' && rest[end] != '\r') ++end;
+    if (end == rest.size()) {
         line = rest;
         rest = {};
         return true;
