@@ -6,7 +6,7 @@ import pathlib
 
 import pytest
 
-from zelkor import Board, GameRecord, Move, Move32, MoveRecord, SpecialMoveRecord
+from zelkor import Board, GameRecord, Move, Move32, MoveRecord
 
 RECORDS = pathlib.Path(__file__).parent / "data" / "records"
 STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
