@@ -11,6 +11,7 @@
 #include "board/svg.h"
 #include "records/formats/csa_move.h"
 #include "records/formats/csa_writer.h"
+#include "records/formats/kif.h"
 #include "types/apery_move.h"
 #include "board_methods.h"
 #include "validation.h"
@@ -259,6 +260,11 @@ PyObject* to_svg(const Position& p, PyObject* last, double scale) {
     return box(SvgImage{render_svg(p.board(), p.hands(), highlight, s)});
 }
 
+PyObject* to_bod(const Position& p) {
+    auto diagram = board_to_bod_with_last_move(p);
+    return diagram ? text(*diagram) : raise_value_error("invalid move");
+}
+
 // Notebooks draw a board by itself with this: the same image as to_svg().
 std::string repr_svg(const Position& p) { return render_svg(p.board(), p.hands(), std::nullopt, 1.0f); }
 
@@ -339,6 +345,7 @@ PyMethodDef Board_methods[] = {
     Methods::method<"is_in_check($self)", is_in_check>(),
     Methods::method<"is_mated($self)", is_mated>(),
     Methods::method<"to_svg($self, last_move=None, scale=1.0)", to_svg>(),
+    Methods::method<"to_bod($self)", to_bod>(),
     Methods::method<"_repr_svg_($self)", repr_svg>(),
     Methods::method<"validate($self)", validate_first>(),
     Methods::method<"is_valid($self)", is_valid>(),

@@ -14,7 +14,7 @@
 #include "binding.h"
 #include "records/record.h"
 
-#define ZELKOR_GAME_RECORD_FORMATS(X) X(DICT) X(CSA) X(JKF) X(PACK) X(SBINPACK) X(PSV)
+#define ZELKOR_GAME_RECORD_FORMATS(X) X(KIF) X(KI2) X(CSA) X(JKF) X(DICT) X(PACK) X(SBINPACK) X(PSV)
 
 namespace zelkor::py {
 

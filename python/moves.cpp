@@ -5,6 +5,7 @@
 #include "board/position/position.h"
 #include "types/apery_move.h"
 #include "records/formats/csa_move.h"
+#include "records/formats/ki2_move.h"
 #include "types/moves.h"
 
 namespace zelkor::py {
@@ -88,6 +89,7 @@ std::optional<std::string> Move32_to_csa(Move32 m) {
 AperyMove32 Move32_to_apery(Move32 m, const BoardView& board) {
     return apery_move32_from_move(move16(m), [&](Square s) { return board->piece_on(s); });
 }
+std::optional<std::string> Move32_to_ki2(Move32 m, const BoardView& board) { return move32_to_ki2(board.get(), m); }
 Piece Move32_piece_after_move(Move32 m) { return piece_after(m); }
 
 using Move32Methods = ClassMethods<Move32>;
@@ -101,6 +103,7 @@ PyMethodDef Move32_methods[] = {
     Move32Methods::method<"to_move($self)", Move32_to_move>(),
     Move32Methods::method<"to_csa($self)", Move32_to_csa>(),
     Move32Methods::method<"to_apery($self, board)", Move32_to_apery>(),
+    Move32Methods::method<"to_ki2($self, board)", Move32_to_ki2>(),
     {},
 };
 

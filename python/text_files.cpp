@@ -298,6 +298,7 @@ const char* default_kif_encoding(PyObject* path) {
     if (!path_to_string(path, s)) return nullptr;
     return ascii_upper(extension(s)) == "KIFU" ? "utf-8" : "shift_jis";
 }
+const char* default_ki2_encoding(PyObject*) { return "shift_jis"; }
 const char* default_csa_encoding(PyObject*) { return "shift_jis"; }
 const char* default_jkf_encoding(PyObject*) { return "utf-8"; }
 

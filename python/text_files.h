@@ -21,6 +21,7 @@ using EncodingRule = const char* (*)(PyObject* path);
 // "utf-8" for a file name whose extension is kifu in any ASCII case, else
 // "shift_jis".
 const char* default_kif_encoding(PyObject* path);
+const char* default_ki2_encoding(PyObject* path);
 const char* default_csa_encoding(PyObject* path);
 const char* default_jkf_encoding(PyObject* path);
 

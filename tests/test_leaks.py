@@ -72,6 +72,11 @@ CSA_TEXT = RECORD.to_csa()
 JKF_TEXT = RECORD.to_jkf()
 ILLEGAL = GameRecord(STARTPOS, [MoveRecord("7g7e")])
 PACK_FILE = os.path.join(TEXT_FOLDER.name, "games.pack")
+KIF_TEXT = RECORD.to_kif()
+KI2_TEXT = RECORD.to_ki2()
+BAD_KIF_FILE = os.path.join(TEXT_FOLDER.name, "bad.kif")
+with open(BAD_KIF_FILE, "w", encoding="utf-8") as bad:
+    bad.write(KIF_TEXT + "読み筋\n")
 
 
 def fails(error, fn, *args, **kwargs):
@@ -364,6 +369,20 @@ CALLS = {
     "TimeControl": lambda: (TimeControl(1, 2, 3).to_spec(), TimeControl.from_spec("600+30+0"),
                             TimeControl.normalize_spec(" 1 +2+3"), repr(TimeControl(1, 2, 3))),
     "TimeControl refused": fails(ValueError, TimeControl.from_spec, "1+2"),
+    "GameRecord.from_kif_str": lambda: (GameRecord.from_kif_str(KIF_TEXT), GameRecord.from_ki2_str(KI2_TEXT)),
+    "GameRecord.from_kif_str refused": fails(ValueError, GameRecord.from_kif_str, KIF_TEXT + "99 ５五飛(28)\n"),
+    "GameRecord.from_ki2_str refused": fails(ValueError, GameRecord.from_ki2_str, KI2_TEXT + "▲５五飛\n"),
+    "GameRecord.to_kif": lambda: (RECORD.to_kif(), RECORD.to_ki2()),
+    "GameRecord.to_kif refused": fails(ValueError, GameRecord(STARTPOS, [MoveRecord("7g7e")]).to_kif),
+    "GameRecord.to_ki2 refused": fails(ValueError, GameRecord("x").to_ki2),
+    "GameRecord.write_kif": lambda: (RECORD.write_kif(TEXT_FILE, "cp932"), GameRecord.from_kif_file(TEXT_FILE, "auto"),
+                                     RECORD.write_ki2(TEXT_FILE, "utf-8"), GameRecord.from_ki2_file(TEXT_FILE, "utf-8")),
+    "GameRecord.write_kif refused": fails(UnicodeEncodeError, RECORD.write_kif, TEXT_FILE, "ascii"),
+    "GameRecord.from_kif_file refused": fails(ValueError, GameRecord.from_kif_file, BAD_KIF_FILE, "utf-8"),
+    "GameRecord.from_ki2_file refused": fails(UnicodeDecodeError, GameRecord.from_ki2_file, BAD_KIF_FILE, "ascii"),
+    "Board.to_bod": lambda: (BOARD.to_bod(), Board().to_bod()),
+    "Move32.to_ki2": lambda: (M32.to_ki2(BOARD), Move32.from_usi("2g2f").to_ki2(BOARD)),
+    "Move32.to_ki2 refused": fails(TypeError, M32.to_ki2, STARTPOS),
     "record files": lambda: (FILES.write_text(TEXT_FILE, NOTE * 3, "cp932"), FILES.read_text(TEXT_FILE, "auto"),
                              FILES.read_text(TEXT_FILE, "cp932")),
     "record files refused": fails(UnicodeEncodeError, FILES.write_text, TEXT_FILE, "髙" + NOTE, "shift_jis"),

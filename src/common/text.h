@@ -1,6 +1,7 @@
 #pragma once
 // Text as the readers meet it: UTF-8 whose white space is any Unicode space,
 // split into fields at runs of it or into lines at any of the three line ends.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -136,11 +137,20 @@ constexpr bool next_field(std::string_view& rest, std::string_view& field) {
 // False when the text is used up; a final line end starts no further line.
 constexpr bool next_line(std::string_view& rest, std::string_view& line) {
     if (rest.empty()) return false;
-    // Two searches for one character each (vectorised), rather than
-    // find_first_of, which tests every character against the set in turn.
-    size_t end = rest.find('\n');
-    size_t cr = rest.substr(0, end).find('\r');
-    if (cr != std::string_view::npos) end = cr;
+    // One search per line-end character (vectorised) rather than
+    // find_first_of, which tests every character against the set in turn; a
+    // window at a time, so that a text whose lines end in CR alone is not
+    // searched to its end for an LF on every line.
+    constexpr size_t WINDOW = 512;
+    size_t end = std::string_view::npos;
+    for (size_t at = 0; at < rest.size(); at += WINDOW) {
+        std::string_view window = rest.substr(at, WINDOW);
+        size_t hit = std::min(window.find('\n'), window.find('\r'));
+        if (hit != std::string_view::npos) {
+            end = at + hit;
+            break;
+        }
+    }
     if (end == std::string_view::npos) {
         line = rest;
         rest = {};

@@ -23,7 +23,29 @@ inline std::string canonical_sfen(const std::string& sfen) {
 inline std::optional<std::string> record_difference(const GameRecord& a, const GameRecord& b, bool times = true) {
     if (canonical_sfen(a.init_position_sfen()) != canonical_sfen(b.init_position_sfen()))
         return "start " + a.init_position_sfen() + " vs " + b.init_position_sfen();
-    if (!(a.metadata == b.metadata)) return std::string("metadata");
+    if (!(a.metadata == b.metadata)) {
+        const GameRecordMetadata &x = a.metadata, &y = b.metadata;
+        std::string fields;
+        auto field = [&](const char* name, bool same) {
+            if (!same) fields += std::string(" ") + name;
+        };
+        field("event", x.event == y.event);
+        field("site", x.site == y.site);
+        field("players", x.black_player == y.black_player && x.white_player == y.white_player);
+        field("time_control", x.time_control == y.time_control);
+        field("side_time_controls", x.black_time_control == y.black_time_control &&
+                                        x.white_time_control == y.white_time_control);
+        field("max_moves", x.max_moves == y.max_moves);
+        field("dates", x.start_date == y.start_date && x.end_date == y.end_date);
+        field("comment", x.comment == y.comment);
+        for (const auto& [k, v] : x.attributes) {
+            auto it = y.attributes.find(k);
+            if (it == y.attributes.end() || it->second != v) fields += " attribute " + k;
+        }
+        for (const auto& [k, v] : y.attributes)
+            if (!x.attributes.count(k)) fields += " extra attribute " + k;
+        return "metadata:" + fields;
+    }
     std::vector<std::pair<NodeId, NodeId>> todo = {{GameRecord::root_node_id(), GameRecord::root_node_id()}};
     while (!todo.empty()) {
         auto [na, nb] = todo.back();

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/initial_positions.h"
 #include "board/movegen/generate.h"
 #include "check.h"
 #include "common/shift_jis.h"
@@ -300,4 +301,304 @@ TEST(kif_variation_blocks_hang_on_the_line_they_branch_from) {
         CHECK_EQ(second.size(), size_t(2));
         CHECK_EQ(std::string(move_to_usi(doh->node_move(second[1])->move()).view()), "8b2b");
     }
+}
+
+namespace {
+
+// A random game: legal moves from `sfen`, times in whole seconds (some
+// moves without), comments of one or more lines, evaluations up to the
+// mate range, alternative lines nested a few deep, and a terminal of `kind`
+// on the main line and on some alternatives.
+struct RandomRecord {
+    std::mt19937 rng;
+    explicit RandomRecord(unsigned seed) : rng(seed) {}
+
+    unsigned below(unsigned n) { return std::uniform_int_distribution<unsigned>(0, n - 1)(rng); }
+
+    MoveRecord note(Move m) {
+        static const char* const COMMENTS[] = {"一手", "二行の\n注釈", "*評価値=5 と書いた注釈", "a  b", "**星二つ"};
+        MoveRecord r(m);
+        if (below(4)) r.set_time_ms(1000 * below(7200));
+        if (!below(5)) r.set_comment(COMMENTS[below(5)]);
+        if (!below(6)) r.ensure_engine_info().eval = EngineScore::saturated(int(below(80001)) - 40000);
+        return r;
+    }
+
+    // Moves from `pos`, played on it, at most n of them.
+    std::vector<MoveRecord> line(Position& pos, unsigned n) {
+        std::vector<MoveRecord> moves;
+        for (unsigned i = 0; i < n; ++i) {
+            LegalMoveList legal(pos);
+            if (legal.empty()) break;
+            Move m = legal[below(unsigned(legal.size()))];
+            Move32 full = pos.move32_from_move(m);
+            CHECK(pos.apply_if_legal(full));
+            moves.push_back(note(m));
+        }
+        return moves;
+    }
+
+    SpecialMoveRecord terminal(SpecialMoveKind kind, Color mover) {
+        SpecialMoveRecord probe{.kind = kind, .unknown_name = kind == SpecialMoveKind::UNKNOWN ? "封じ手" : ""};
+        SpecialMoveRecord t = terminal_from_kif_word(kif_terminal_word(probe), mover);
+        if (below(2)) t.time_ms = 1000 * below(100);
+        if (!below(3)) t.comment = "終局後の\n感想";
+        return t;
+    }
+
+    Position position_after(const GameRecord& r, NodeId node) {
+        std::vector<Move> path;
+        for (NodeId n = node; n != 0; n = r.node_parent(n))
+            if (auto* m = r.node_move(n)) path.push_back(m->move());
+        Position pos = load(r.init_position_sfen());
+        for (auto it = path.rbegin(); it != path.rend(); ++it) {
+            Move32 full = pos.move32_from_move(*it);
+            CHECK(pos.apply_if_legal(full));
+        }
+        return pos;
+    }
+
+    GameRecord make(std::string sfen, unsigned length, SpecialMoveKind kind) {
+        Position pos = load(sfen);
+        auto moves = line(pos, length);
+        auto end = moves.size() == length ? std::optional(terminal(kind, pos.side_to_move())) : std::nullopt;
+        GameRecord r = *GameRecord::from_main_line(sfen, std::move(moves), std::move(end));
+        for (int v = 0, n = int(below(6)); v < n; ++v) {
+            // Any move node (or the root) may branch, alternatives included.
+            NodeId parent = below(3) ? below(unsigned(r.node_count())) : 0;
+            if (r.node_terminal(parent)) continue;
+            Position at = position_after(r, parent);
+            auto alt = line(at, 1 + below(8));
+            if (alt.empty()) continue;
+            NodeIds ids = r.add_variation_line(parent, std::move(alt));
+            if (!below(2)) r.add_variation_terminal(ids.back(), terminal(SpecialMoveKind(below(16)), at.side_to_move()));
+        }
+        GameRecordMetadata& m = r.metadata;
+        m.event = "第1期 テスト戦";
+        m.black_player = "先手 太郎";
+        if (below(2)) m.white_player = "";
+        const std::optional<TimeControl> limits[] = {TimeControl{5400, 30, 0}, TimeControl{600, 10, 5},
+                                                    TimeControl{0, 0, 0}, TimeControl{90, 0, 0}, std::nullopt};
+        m.time_control = limits[below(5)];
+        if (below(2)) m.black_time_control = TimeControl{300, 0, 10};
+        if (below(2)) m.max_moves = 256;
+        if (below(2)) m.impasse_rule = "24点法";
+        m.start_date = "2024/01/02 10:00:00";
+        m.attributes["戦型"] = "相掛かり";
+        if (!m.time_control) m.attributes["持ち時間"] = "６時間";  // a value the field could not take
+        if (below(2)) m.comment = "開始局面の\n注釈";
+        if (auto name = handicap_name(sfen); name && *name != "平手") m.attributes["手合割"] = std::string(*name);
+        return r;
+    }
+};
+
+}  // namespace
+
+TEST(kif_random_records_round_trip) {
+    const std::string starts[] = {
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
+        "lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+        "3gkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+        "2sgkg3/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",
+        // Full hands: eighteen pawns on one side, a bit of everything on both.
+        "4k4/9/9/9/9/9/9/9/4K4 b 2R2B4G4S4N4L18P 1",
+        "4k4/9/9/9/9/9/9/9/4K4 w RB2G2S2N2L9Prb2g2s2n2l9p 1",
+    };
+    for (unsigned seed = 0; seed < 48; ++seed) {
+        RandomRecord gen(seed);
+        const std::string& sfen = starts[seed % std::size(starts)];
+        unsigned length = seed % 8 == 7 ? 230 : gen.below(40);
+        GameRecord r = gen.make(sfen, length, SpecialMoveKind(seed % 16));
+        std::string error;
+        std::string text = write_kif(r);
+        auto back = read_as("kif/", text, error);
+        auto d = back ? record_difference(r, *back) : error;
+        std::string text2 = write_ki2(r);
+        auto back2 = read_as("ki2/", text2, error);
+        auto d2 = back2 ? record_difference(r, *back2, false) : error;
+        if (d || d2) {
+            std::fprintf(stderr, "seed %u: KIF %s, KI2 %s\n%s\n%s\n", seed, d.value_or("same").c_str(),
+                         d2.value_or("same").c_str(), text.c_str(), text2.c_str());
+            CHECK(false);
+            break;
+        }
+    }
+}
+
+TEST(kif_reader_cases) {
+    constexpr std::string_view HEAD = "手数----指手---------消費時間--\n";
+    auto with = [&](std::string_view body) { return std::string(HEAD) + std::string(body); };
+    GameRecord empty = kif("");
+    CHECK(empty.init_position_sfen() == STARTPOS_SFEN && empty.node_count() == 1 && empty.metadata == GameRecordMetadata{});
+
+    GameRecord lance = kif("手合割：香落ち\n");
+    CHECK_EQ(lance.init_position_sfen(), "lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1");
+    GameRecord unknown = kif("手合割：トンボ\n");
+    CHECK(unknown.init_position_sfen() == STARTPOS_SFEN && attribute(unknown, "手合割") == "トンボ");
+    // Written back in its own words, which read as the same start.
+    CHECK(write_kif(unknown).starts_with("手合割：トンボ\n"));
+
+    std::string diagram = "後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n+---------------------------+\n"
+                          "| ・ ・ ・ ・v玉 ・ ・ ・ ・|一\n";
+    for (int i = 0; i < 7; ++i) diagram += "| ・ ・ ・ ・ ・ ・ ・ ・ ・|二\n";
+    diagram += "| ・ ・ ・ ・ 玉 ・ ・ ・ ・|九\n+---------------------------+\n";
+    GameRecord board = kif(diagram + "先手の持駒：歩二　角\n後手番\n");
+    CHECK_EQ(board.init_position_sfen(), "4k4/9/9/9/9/9/9/9/4K4 w 2PB 1");
+    // Counts past ten, as other programs write them and as older writers did.
+    CHECK_EQ(kif(diagram + "先手の持駒：歩十八\n").init_position_sfen(), "4k4/9/9/9/9/9/9/9/4K4 b 18P 1");
+    CHECK_EQ(kif(diagram + "先手の持駒：歩18 香2\n").init_position_sfen(), "4k4/9/9/9/9/9/9/9/4K4 b 18P2L 1");
+    // A diagram character that names nothing is refused with its line.
+    std::string smudged = diagram;
+    smudged.replace(smudged.find("v玉"), 4, "v猫");
+    CHECK_EQ(kif_error(smudged), "invalid KIF line: | ・ ・ ・ ・v猫 ・ ・ ・ ・|一");
+
+    GameRecord moves = kif(with("1 ７六歩(77)\n2 ３四歩(33)\n3 ２二角成(88) ( 0:00/00:00:00)\n4 同　銀(31)\n"
+                                "5 ５五角打\n*first\n*second\n**評価値=-120\n**評価値=abc\n6 投了\nまで5手で先手の勝ち\n"));
+    auto ids = moves.main_line_ids();
+    CHECK_EQ(ids.size(), size_t(5));
+    CHECK_EQ(usi_moves(moves, 0), "7g7f 3c3d 8h2b+ 3a2b B*5e");
+    CHECK(moves.node_move(ids[2])->time_ms() == 0u && !moves.node_move(ids[1])->time_ms());
+    const MoveRecord* fifth = moves.node_move(ids[4]);
+    CHECK(fifth->comment() == "first\nsecond\n*評価値=abc" && fifth->engine_info()->eval->value == -120);
+    const SpecialMoveRecord* t = moves.main_terminal();
+    CHECK(t->kind == SpecialMoveKind::RESIGN && t->result == GameResult::BLACK_WIN && t->raw == "6 投了");
+
+    struct Ending {
+        std::string_view lines;
+        SpecialMoveKind kind;
+        GameResult result;
+        std::string_view raw;
+    };
+    const Ending endings[] = {
+        {"まで1手で後手の勝ち\n", SpecialMoveKind::RESIGN, GameResult::WHITE_WIN, "まで1手で後手の勝ち"},
+        {"まで1手詰\n", SpecialMoveKind::MATE, GameResult::BLACK_WIN, "まで1手詰"},
+        {"2 詰み\n", SpecialMoveKind::MATE, GameResult::BLACK_WIN, "2 詰み"},
+        {"2 引き分け\n", SpecialMoveKind::DRAW, GameResult::DRAW_BY_IMPASSE, "2 引き分け"},
+        {"2 封じ手 (25:00/04:07:00)\nまで1手で封じ手\n", SpecialMoveKind::UNKNOWN, GameResult::PAUSED,
+         "2 封じ手 (25:00/04:07:00)"},
+        {"2 切れ負け\n", SpecialMoveKind::TIMEOUT, GameResult::BLACK_WIN_BY_TIMEOUT, "2 切れ負け"},
+        {"まで1手で下手の勝ち\n", SpecialMoveKind::RESIGN, GameResult::BLACK_WIN, "まで1手で下手の勝ち"},
+    };
+    for (const auto& e : endings) {
+        GameRecord r = kif(with("1 ７六歩(77)\n" + std::string(e.lines)));
+        const SpecialMoveRecord* end = r.main_terminal();
+        if (!end || end->kind != e.kind || end->result != e.result || end->raw != e.raw) {
+            std::fprintf(stderr, "ending %s\n", std::string(e.lines).c_str());
+            CHECK(false);
+        }
+    }
+    CHECK_EQ(kif(with("1 ７六歩(77)\n2 封じ手\n")).main_terminal()->unknown_name, "封じ手");
+
+    // Variations: past the main line's end they continue it; below the root
+    // for 0; out of range with their number; their own terminals kept.
+    CHECK_EQ(usi_moves(kif(with("1 ７六歩(77)\n2 ３四歩(33)\n変化：3手\n3 ２六歩(27)\n")), 0), "7g7f 3c3d 2g2f");
+    GameRecord below_root = kif(with("1 ７六歩(77)\n変化：0手\n1 ２六歩(27)\n2 投了\n"));
+    std::vector<NodeId> first(below_root.children(0).begin(), below_root.children(0).end());
+    CHECK(first.size() == 2 && below_root.node_terminal(below_root.first_child(first[1])));
+    CHECK_EQ(kif_error(with("1 ７六歩(77)\n変化：3手\n3 ２六歩(27)\n")),
+             "invalid KIF line: variation start out of range: 3");
+
+    const std::pair<std::string_view, std::string_view> errors[] = {
+        // A move that cannot be played names its line.
+        {"1 ７六歩(77)\n2 ７五歩(76)\n", "illegal move at index 1 (line 3: 2 ７五歩(76))"},
+        {"1 ７六飛(77)\n", "illegal move at index 0 (line 2: 1 ７六飛(77))"},
+        {"1 同　歩(77)\n", "invalid KIF move: 1 同　歩(77)"},
+        {"1 ７六歩(7x)\n", "invalid KIF move: 1 ７六歩(7x)"},
+        {"1 ７六歩(77) (99999999:00/00:00:00)\n", "invalid KIF move: 1 ７六歩(77) (99999999:00/00:00:00)"},
+        {"1 ７六歩(77)\n変化：1手\n1 ７五歩(77)\n", "invalid KIF move: 1 ７五歩(77)"},
+        {"1 ７六歩(77)\n読み筋\n", "invalid KIF line: 読み筋"},
+    };
+    for (const auto& [body, message] : errors) CHECK_EQ(kif_error(with(body)), message);
+    // Program marks between the moves are passed over.
+    CHECK_EQ(kif(with("&読み込み時表示\n1 ７六歩(77)\n")).main_line_ids().size(), size_t(1));
+}
+
+TEST(kif_writer_texts) {
+    GameRecord bare = *GameRecord::from_main_line(std::string(STARTPOS_SFEN), {}, std::nullopt);
+    CHECK_EQ(write_kif(bare), "手数----指手---------消費時間--\n");
+    GameRecord resign = *GameRecord::from_main_line(std::string(STARTPOS_SFEN), {},
+                                                    SpecialMoveRecord{.kind = SpecialMoveKind::RESIGN, .result = GameResult::WHITE_WIN,
+                                                                      .time_ms = 0u});
+    CHECK_EQ(write_kif(resign), "手数----指手---------消費時間--\n   1 投了         ( 0:00/00:00:00)\nまで0手で後手の勝ち\n");
+
+    auto play = [](std::vector<std::pair<std::string_view, std::optional<uint32_t>>> moves, std::string sfen) {
+        std::vector<MoveRecord> records;
+        for (auto [usi, ms] : moves) records.emplace_back(*move_from_usi(usi), ms);
+        return *GameRecord::from_main_line(std::move(sfen), std::move(records), std::nullopt);
+    };
+    GameRecord timed = play({{"2g2f", 61500}, {"8c8d", 3723000}, {"2f2e", 6000000}, {"8d8e", std::nullopt},
+                             {"2e2d", 0}, {"2c2d", 0}},
+                            std::string(STARTPOS_SFEN));
+    CHECK_EQ(write_kif(timed), "手数----指手---------消費時間--\n"
+                               "   1 ２六歩(27)   ( 1:01/00:01:01)\n"
+                               "   2 ８四歩(83)   (62:03/01:02:03)\n"
+                               "   3 ２五歩(26)   (100:00/01:41:01)\n"
+                               "   4 ８五歩(84)\n"
+                               "   5 ２四歩(25)   ( 0:00/01:41:01)\n"
+                               "   6 同　歩(23)   ( 0:00/01:02:03)\n");
+    GameRecord silver = play({{"4c3b+", std::nullopt}, {"5a5b", std::nullopt}, {"3b3a", std::nullopt}},
+                             "4k4/9/5S3/9/9/9/9/9/4K4 b 18P 1");
+    silver.metadata.black_player = "太郎\n   1 ５五角打\r二";
+    silver.metadata.time_control = TimeControl{3600, 30, 0};
+    silver.metadata.attributes = {{"戦型", "相掛かり"}, {"手合割", "平手"}};
+    std::string text = write_kif(silver);
+    CHECK(text.find("持ち時間：1時間0分秒読み30秒\n先手：太郎    1 ５五角打 二\n戦型：相掛かり\n手合割：平手\n後手の持駒：なし\n") !=
+          std::string::npos);
+    CHECK(text.find("先手の持駒：歩十八\n先手番\n") != std::string::npos);
+    CHECK(text.find("   1 ３二銀成(43)\n   2 ５二玉(51)\n   3 ３一成銀(32)\n") != std::string::npos);
+
+    // A variation move that cannot be played is refused with its ply.
+    GameRecord bad = play({{"7g7f", std::nullopt}}, std::string(STARTPOS_SFEN));
+    bad.add_variation_line(0, {MoveRecord(*move_from_usi("7f7e"))});
+    CHECK_EQ(write_kif(bad), "<error invalid KIF move: illegal variation move at ply 1>");
+    GameRecord illegal = play({{"7g7e", std::nullopt}}, std::string(STARTPOS_SFEN));
+    CHECK_EQ(write_kif(illegal), "<error illegal move at index 0>");
+}
+
+TEST(ki2_reader_cases) {
+    auto r = parse_ki2_str("７六歩３四歩　２六歩\n");
+    CHECK(std::holds_alternative<GameRecord>(r) && usi_moves(std::get<GameRecord>(r), 0) == "7g7f 3c3d 2g2f");
+    auto twice = parse_ki2_str("▲７六歩△３四歩\n７六歩\n");
+    CHECK(std::holds_alternative<Ki2Error>(twice) && std::get<Ki2Error>(twice).display() == "invalid KI2 move: ７六歩");
+    auto illegal = parse_ki2_str("▲７六歩△３四歩\n▲７四歩(76)\n");
+    CHECK(std::holds_alternative<Ki2Error>(illegal) &&
+          std::get<Ki2Error>(illegal).display() == "illegal move at index 2 (line 2: ▲７四歩(76))");
+    constexpr std::string_view DRAGONS = "後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n+---------------------------+\n"
+                                         "| ・ ・ ・ ・v玉 ・ ・ ・ ・|一\n| ・ ・ ・ ・ ・ ・ ・ ・ ・|二\n"
+                                         "| ・ ・ ・ ・ ・ ・ ・ ・ ・|三\n| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"
+                                         "| ・ ・ ・ ・ ・ ・ ・ ・ ・|五\n| ・ ・ ・ 龍 ・ ・ ・ ・ ・|六\n"
+                                         "| ・ ・ ・ ・ ・ ・ ・ ・ ・|七\n| ・ ・ ・ ・ ・ ・ ・ ・ ・|八\n"
+                                         "| ・ ・ ・ ・ 龍 ・ ・ ・ 玉|九\n+---------------------------+\n先手の持駒：角\n";
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"▲５五龍", "6f5e"}, {"▲５五龍右", "5i5e"}, {"▲５五竜左", "6f5e"}, {"▲５八龍行", "5i5h"},
+        {"▲５五龍(59)", "5i5e"}, {"▲３三角", "B*3c"}, {"▲５五角打", "B*5e"},
+    };
+    for (auto [move, usi] : cases) {
+        GameRecord g = ki2(std::string(DRAGONS) + std::string(move) + "\n");
+        CHECK_EQ(usi_moves(g, 0), usi);
+    }
+    // Evaluations read as the writer writes them; variations after the
+    // closing sentence are read, each with its own ending.
+    GameRecord v = ki2("▲７六歩\n**評価値=88\n△３四歩\nまで2手で中断\n\n変化：2手\n△８四歩\nまで2手で後手の反則負け\n");
+    auto main = v.main_line_ids();
+    CHECK(v.node_move(main[0])->engine_info()->eval->value == 88);
+    std::vector<NodeId> alt(v.children(main[0]).begin(), v.children(main[0]).end());
+    CHECK(alt.size() == 2 && v.node_terminal(v.first_child(alt[1]))->result == GameResult::BLACK_WIN_BY_ILLEGAL_MOVE);
+}
+
+TEST(bod_diagrams) {
+    std::string bod = board_to_bod(load("lnsgkgsnl/1r5b1/9/9/9/9/9/1B5R1/LNSGKGSNL b 18P 1"));
+    CHECK(bod.starts_with("後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n+---------------------------+\n"
+                          "|v香v桂v銀v金v玉v金v銀v桂v香|一\n"));
+    CHECK(bod.ends_with("| 香 桂 銀 金 玉 金 銀 桂 香|九\n+---------------------------+\n先手の持駒：歩十八"));
+    Position pos = load(STARTPOS_SFEN);
+    CHECK_EQ(*board_to_bod_with_last_move(pos), board_to_bod(pos));
+    for (auto usi : {"2g2f", "8c8d", "2f2e", "8d8e", "2e2d", "2c2d"}) {
+        Move32 m = pos.move32_from_move(*move_from_usi(usi));
+        CHECK(pos.apply_if_legal(m));
+    }
+    // A recapture names its square in a diagram that stands alone.
+    std::string after = *board_to_bod_with_last_move(pos);
+    CHECK(after.starts_with("後手の持駒：歩\n"));
+    CHECK(after.ends_with("先手の持駒：なし\n\n手数＝6\u3000△２四歩\u3000まで"));
 }

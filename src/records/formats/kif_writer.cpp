@@ -1,9 +1,9 @@
 // The writer of both KIF and KI2: the header, the start position, the main
 // line and then the variation blocks, each line closed by its terminal.
-#include <cstdio>
 #include <type_traits>
 #include <vector>
 
+#include "board/initial_positions.h"
 #include "common/kanji.h"
 #include "common/text.h"
 #include "records/formats/bod.h"
@@ -72,10 +72,9 @@ void append_metadata(std::vector<std::string>& lines, const GameRecordMetadata& 
 // Comment lines "*…", one per line of the text. A line that would read as
 // an evaluation line is kept apart from its star.
 void append_comments(std::vector<std::string>& lines, std::string_view text) {
-    while (!text.empty()) {
-        size_t end = text.find_first_of("\r\n");
-        std::string_view piece = trim_unicode_space(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    std::string_view piece;
+    while (next_line(text, piece)) {
+        piece = trim_unicode_space(piece);
         if (piece.empty()) continue;
         std::string line = piece.starts_with("*評価値=") ? "* " : "*";
         lines.push_back(line + std::string(piece));
@@ -86,9 +85,19 @@ void append_comments(std::vector<std::string>& lines, std::string_view text) {
 // non-ASCII character takes two), then the times when the move has one.
 std::string kif_move_line(uint64_t ply, std::string_view text, std::optional<uint32_t> spent, uint32_t total,
                           bool alternatives) {
-    char number[24];
-    std::snprintf(number, sizeof number, "%4llu ", static_cast<unsigned long long>(ply));
-    std::string line = number;
+    // Numbers right-aligned in `width` columns, padded with `fill`.
+    auto put = [](std::string& out, uint64_t v, size_t width, char fill) {
+        char digits[20];
+        size_t n = 0;
+        do digits[n++] = char('0' + v % 10);
+        while (v /= 10);
+        if (n < width) out.append(width - n, fill);
+        while (n) out += digits[--n];
+    };
+    std::string line;
+    line.reserve(48);
+    put(line, ply, 4, ' ');
+    line += ' ';
     line += text;
     size_t width = 0;
     for (size_t i = 0; i < text.size();) {
@@ -99,10 +108,17 @@ std::string kif_move_line(uint64_t ply, std::string_view text, std::optional<uin
     if (width <= 11) line.append(12 - width, ' ');
     if (spent) {
         uint32_t a = *spent, b = total;
-        char times[64];
-        std::snprintf(times, sizeof times, " (%2u:%02u/%02u:%02u:%02u)", a / 60000, (a / 1000) % 60, b / 3600000,
-                      (b / 1000 % 3600) / 60, (b / 1000) % 60);
-        line += times;
+        line += " (";
+        put(line, a / 60000, 2, ' ');
+        line += ':';
+        put(line, (a / 1000) % 60, 2, '0');
+        line += '/';
+        put(line, b / 3600000, 2, '0');
+        line += ':';
+        put(line, (b / 1000 % 3600) / 60, 2, '0');
+        line += ':';
+        put(line, (b / 1000) % 60, 2, '0');
+        line += ')';
     }
     if (alternatives) line += '+';
     while (line.ends_with(' ')) line.pop_back();
@@ -148,7 +164,13 @@ public:
         bool has_handicap = handicap != r_.metadata.attributes.end();
         if (auto name = handicap_name(r_.init_position_sfen())) {
             // The even game goes without saying, unless the header said it.
-            if (*name != "平手" || has_handicap) append_header(lines_, "手合割", *name);
+            // The header's own words stay when they read as the same start
+            // (a name the reader does not know reads as the even game).
+            std::string_view written = *name;
+            if (has_handicap &&
+                handicap_name(handicap_sfen(handicap->second).value_or(INITIAL_POSITIONS[0].sfen)) == name)
+                written = handicap->second;
+            if (*name != "平手" || has_handicap) append_header(lines_, "手合割", written);
         } else {
             // A 手合割 read with a diagram (その他, …) goes back with it.
             if (has_handicap) append_header(lines_, "手合割", handicap->second);
@@ -269,14 +291,17 @@ private:
 
     void write_terminal(const SpecialMoveRecord& t, uint64_t ply, const State& st) {
         Color mover = pos_.side_to_move();
+        // KI2 has no terminal line: its comments follow the closing sentence.
         if constexpr (KI2) {
             flush_ki2();
+            lines_.push_back(format_kif_summary(t, mover, ply - 1));
+            if (t.comment) append_comments(lines_, *t.comment);
         } else {
             uint32_t total = saturating_add(st.totals[mover], t.time_ms.value_or(0));
             lines_.push_back(kif_move_line(ply, kif_terminal_word(t), t.time_ms, total, false));
+            if (t.comment) append_comments(lines_, *t.comment);
+            lines_.push_back(format_kif_summary(t, mover, ply - 1));
         }
-        if (t.comment) append_comments(lines_, *t.comment);
-        lines_.push_back(format_kif_summary(t, mover, ply - 1));
     }
 
     std::optional<Err> write_line(const Line& line, State st, bool main) {
