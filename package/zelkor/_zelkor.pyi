@@ -63,22 +63,20 @@ __all__ = [
 ]
 
 _Path: TypeAlias = str | os.PathLike[str]
-# A move in any form a move argument takes: the 16-bit value, a Move32 (its low
-# 16 bits), a raw int 0..65535, or USI text.
+"""A file path: a str or a path-like object giving a str."""
 _MoveArg: TypeAlias = "Move | Move32 | int | str"
-# A result given as the class, its integer code, or its member name.
+"""A move in any form: a Move, a Move32 (its low 16 bits), a raw value 0..65535, or USI text."""
 _ResultArg: TypeAlias = "GameResult | int | str"
-# Bytes, or any sequence of ints 0..255.
+"""A game result: a GameResult, its integer code, or its member name in any case."""
 _ByteData: TypeAlias = bytes | bytearray | memoryview | Sequence[int]
-# Input of the 32-byte position decoders: bytes, a uint8 array, a structured
-# array or record with the position field.
+"""Bytes, or any sequence of ints 0..255."""
 _PositionBytes: TypeAlias = bytes | bytearray | memoryview | Sequence[int] | np.ndarray[Any, Any] | np.void
-# Output of the encoders: a writable sequence of the record's length, or a
-# structured array (its first record) or record with the named fields.
+"""32 position bytes: bytes, a uint8 array, or a structured array or record with the position field."""
 _OutBuffer: TypeAlias = bytearray | memoryview | MutableSequence[int] | np.ndarray[Any, Any] | np.void
+"""Where an encoder writes: a writable sequence of the record's length, or a structured array (its first record) or record with the record's fields."""
 _ExtraValue: TypeAlias = str | int | float | bool
+"""The value of an engine extra."""
 
-@final
 class Color:
     """The side: black (sente, moves first) or white (gote)."""
 
