@@ -77,6 +77,7 @@ _OutBuffer: TypeAlias = bytearray | memoryview | MutableSequence[int] | np.ndarr
 _ExtraValue: TypeAlias = str | int | float | bool
 """The value of an engine extra."""
 
+@final
 class Color:
     """The side: black (sente, moves first) or white (gote)."""
 
