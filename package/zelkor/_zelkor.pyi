@@ -97,10 +97,14 @@ class Color:
     @property
     def value(self) -> int:
         """The code: 0 for black, 1 for white."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another Color or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class PieceType:
@@ -140,10 +144,14 @@ class PieceType:
     @property
     def value(self) -> int:
         """The code, 0..15."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another PieceType or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class Piece:
@@ -174,10 +182,14 @@ class Piece:
     @property
     def value(self) -> int:
         """The code."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another Piece or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class Square:
@@ -211,10 +223,14 @@ class Square:
     @property
     def value(self) -> int:
         """The code."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another Square or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class Bitboard:
@@ -252,7 +268,8 @@ class Bitboard:
     @property
     def packed(self) -> int:
         """The 81-bit integer whose bit s is square s."""
-    def __int__(self) -> int: ...
+    def __int__(self) -> int:
+        """The packed 81-bit integer (the packed property)."""
 
 @final
 class Hand:
@@ -272,7 +289,8 @@ class Hand:
     @property
     def value(self) -> int:
         """The packed word."""
-    def __int__(self) -> int: ...
+    def __int__(self) -> int:
+        """The packed word."""
 
 @final
 class MoveType:
@@ -289,9 +307,12 @@ class MoveType:
         """Whether this is PROMOTION."""
     def is_drop(self) -> bool:
         """Whether this is DROP."""
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another MoveType; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class RepetitionState:
@@ -307,9 +328,12 @@ class RepetitionState:
         """NONE."""
     def to_usi(self) -> str:
         """The text: "rep_none", "rep_win", "rep_lose", "rep_draw", "rep_sup", "rep_inf"."""
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another RepetitionState; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class Svg:
@@ -344,8 +368,10 @@ class ValidationIssue:
     def count(self) -> int | None:
         """The impossible hand count."""
     __hash__: ClassVar[None]  # type: ignore[assignment]
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __eq__(self, value: object, /) -> bool:
+        """Equal when the contents are; another type compares unequal."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class ValidationReport:
@@ -356,10 +382,13 @@ class ValidationReport:
         """The faults, in report order."""
     def is_valid(self) -> bool:
         """Whether there is no fault."""
-    def __len__(self) -> int: ...
+    def __len__(self) -> int:
+        """The number of faults."""
     __hash__: ClassVar[None]  # type: ignore[assignment]
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __eq__(self, value: object, /) -> bool:
+        """Equal when the contents are; another type compares unequal."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class PositionState:
@@ -388,7 +417,8 @@ class PositionState:
         """Every structural fault of the position."""
     def copy(self) -> PositionState:
         """An independent copy."""
-    def __copy__(self) -> PositionState: ...
+    def __copy__(self) -> PositionState:
+        """An independent copy (copy.copy)."""
     side_to_move: Color
     """The side to move."""
     ply: int
@@ -400,8 +430,10 @@ class PositionState:
     def hands(self) -> tuple[Hand, Hand]:
         """Black's and white's hands."""
     __hash__: ClassVar[None]  # type: ignore[assignment]
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __eq__(self, value: object, /) -> bool:
+        """Equal when the contents are; another type compares unequal."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class Board:
@@ -419,7 +451,8 @@ class Board:
         """Loads a USI position command ("startpos moves 7g7f ..."), moves played as history."""
     def copy(self) -> Board:
         """An independent copy, history included (undo works on it)."""
-    def __copy__(self) -> Board: ...
+    def __copy__(self) -> Board:
+        """An independent copy (copy.copy)."""
     def to_sfen(self) -> str:
         """The SFEN text with the move number."""
     def to_position_state(self) -> PositionState:
@@ -629,10 +662,14 @@ class Move:
     @property
     def value(self) -> int:
         """The 16-bit value."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another Move or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class AperyMove:
@@ -668,10 +705,14 @@ class AperyMove:
     @property
     def value(self) -> int:
         """The 16-bit value."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another AperyMove or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class Move32:
@@ -721,10 +762,14 @@ class Move32:
     @property
     def value(self) -> int:
         """The 32-bit value."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another Move32 or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class AperyMove32:
@@ -772,10 +817,14 @@ class AperyMove32:
     @property
     def piece_type_after(self) -> PieceType:
         """The type of the piece on the destination after the move."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another AperyMove32 or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class GameResult:
@@ -821,10 +870,14 @@ class GameResult:
     @property
     def name(self) -> str:
         """The member name ("BLACK_WIN")."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """The stored number (the value property)."""
+    def __hash__(self) -> int:
+        """The stored number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another GameResult or to a plain int; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class GameResultInfo:
@@ -1184,10 +1237,14 @@ class BookKey:
     @property
     def high(self) -> int:
         """The upper 64 bits (0 for every key the library makes)."""
-    def __int__(self) -> int: ...
-    def __hash__(self) -> int: ...
-    def __eq__(self, value: object, /) -> bool: ...
-    def __ne__(self, value: object, /) -> bool: ...
+    def __int__(self) -> int:
+        """low + high * 2**64."""
+    def __hash__(self) -> int:
+        """The low half as a signed 64-bit number."""
+    def __eq__(self, value: object, /) -> bool:
+        """Equal by value to another BookKey; another type raises TypeError."""
+    def __ne__(self, value: object, /) -> bool:
+        """The negation of ==."""
 
 @final
 class BookMove:
@@ -1215,7 +1272,8 @@ class BookEntry:
     @property
     def moves(self) -> list[BookMove]:
         """The moves, in stored order."""
-    def __len__(self) -> int: ...
+    def __len__(self) -> int:
+        """The number of moves."""
 
 @final
 class MemoryBook:
@@ -1229,7 +1287,8 @@ class MemoryBook:
         """The key's moves; None when the key is absent."""
     def contains(self, key: BookKey) -> bool:
         """Whether the key has moves."""
-    def __len__(self) -> int: ...
+    def __len__(self) -> int:
+        """The number of positions."""
 
 @final
 class StaticBook:
@@ -1252,7 +1311,8 @@ class StaticBook:
         """The key's moves; None when the key is absent."""
     def contains(self, key: BookKey) -> bool:
         """Whether the key has moves."""
-    def __len__(self) -> int: ...
+    def __len__(self) -> int:
+        """The number of positions."""
 
 @final
 class BookBuilder:
