@@ -2,5 +2,6 @@
 
 from . import numpy as numpy
 from ._zelkor import *
+from ._zelkor import __all__ as __all__
 
 __version__: str

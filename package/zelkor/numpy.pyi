@@ -2,6 +2,8 @@
 
 import numpy as np
 
+__all__ = ["dtype_getattr"]
+
 PackedSfen: np.dtype[np.void]
 """A 32-byte PackedSfen position: field sfen (uint8[32])."""
 PackedSfenValue: np.dtype[np.void]
