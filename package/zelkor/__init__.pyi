@@ -5,3 +5,4 @@ from ._zelkor import *
 from ._zelkor import __all__ as __all__
 
 __version__: str
+"""The package version."""
