@@ -26,7 +26,7 @@ svg_path = out / "board.svg"
 svg_path.write_text(str(board.to_svg(board.last_move(), scale=2.0)), encoding="utf-8")
 print(f"wrote {svg_path}")
 
-def has_japanese_font():
+def has_japanese_font() -> bool | None:
     fc_list = shutil.which("fc-list")
     if not fc_list:
         return None  # no fontconfig: nothing to ask
