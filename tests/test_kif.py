@@ -71,6 +71,20 @@ def test_both_writers_read_back_as_the_same_record():
     assert tree(GameRecord.from_ki2_str(ki2), times=False) == tree(record, times=False)
 
 
+@pytest.mark.parametrize("ending", [
+    "   3 投了\nまで2手で後手の勝ち\n",  # the sentence agrees with the parity of the moves
+    "   3 投了\nまで2手で先手の勝ち\n",  # the sentence names the other side
+    "まで7手で先手の勝ち\n",  # a sentence alone, its count wrong
+])
+def test_the_closing_sentence_names_the_winner_and_the_writers_keep_it(ending):
+    text = "手合割：平手\n   1 ７六歩(77)\n   2 ３四歩(33)\n" + ending
+    record = GameRecord.from_kif_str(text)
+    winner = "BLACK_WIN" if "先手の勝ち" in ending else "WHITE_WIN"
+    assert (record.main_terminal.kind, record.result.name) == ("RESIGN", winner)
+    assert GameRecord.from_kif_str(record.to_kif()).result.name == winner
+    assert GameRecord.from_ki2_str(record.to_ki2()).result.name == winner
+
+
 def kif_bytes(text, encoding):
     if encoding == "utf-8-bom":
         return b"\xef\xbb\xbf" + text.encode()

@@ -161,9 +161,14 @@ private:
             const KifLine& l = lines_[i];
             std::string_view t = l.text;
             if (t.starts_with("まで")) {
+                auto summary = terminal_from_kif_summary(t, pos_.side_to_move());
                 if (!play.terminal) {
-                    play.terminal = terminal_from_kif_summary(t, pos_.side_to_move());
+                    play.terminal = summary;
                     if (play.terminal) play.terminal->raw = std::string(t);
+                } else if (summary && summary->kind == play.terminal->kind) {
+                    // The closing sentence names the winner in words, even
+                    // where the parity of the moves says otherwise.
+                    play.terminal->result = summary->result;
                 }
                 continue;
             }

@@ -192,7 +192,17 @@ std::optional<SpecialMoveRecord> terminal_from_kif_summary(std::string_view line
 
 std::string format_kif_summary(const SpecialMoveRecord& terminal, Color mover, uint64_t plies) {
     std::string s = "まで" + std::to_string(plies) + "手で";
-    std::string_view a = side_name(mover), b = side_name(~mover);
+    // The side to move names the sides, unless the record's result names a
+    // winner: a file may say so against the parity of its moves, and what
+    // the record holds must read back.
+    Color acting = mover;
+    bool winner_acts = terminal.kind != K::FOUL_LOSE && terminal.kind != K::LOSE_BY_DEFAULT;
+    bool side_to_move_loses = terminal.kind == K::RESIGN || terminal.kind == K::TIMEOUT;
+    if (is_black_win(terminal.result) || is_white_win(terminal.result)) {
+        Color winner = is_black_win(terminal.result) ? BLACK : WHITE;
+        acting = side_to_move_loses ? ~winner : winner_acts ? winner : ~winner;
+    }
+    std::string_view a = side_name(acting), b = side_name(~acting);
     auto side_and = [&](std::string_view side, std::string_view word) {
         s += side;
         s += "の";
