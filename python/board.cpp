@@ -75,8 +75,10 @@ uint64_t zobrist_hash(const Position& pos) { return pos.key(); }
 // ---------------------------------------------------------------------------
 // Moves
 
-// Checks legality, then applies: the one road every move takes.
-PyObject* apply_checked(Position& pos, Move32 m, bool push) {
+// Checks legality, then applies: the one road every move takes. Flattened:
+// the test, the check detection and the update read the same squares and
+// records, and one body lets them share the loads.
+[[gnu::flatten]] PyObject* apply_checked(Position& pos, Move32 m, bool push) {
     if (!pos.apply_if_legal(m)) return raise_value_error("illegal move");
     return push ? box(m) : none();
 }
