@@ -78,14 +78,16 @@ uint64_t zobrist_hash(const Position& pos) { return pos.key(); }
 // ---------------------------------------------------------------------------
 // Moves
 
-// Checks legality, then applies: the one road every move takes.
-PyObject* apply_checked(Position& pos, Move32 m, bool push) {
+// Checks legality, then applies: the one road every move takes. Flattened:
+// the test, the check detection and the update read the same squares and
+// records, and one body lets them share the loads.
+[[gnu::flatten]] PyObject* apply_checked(Position& pos, Move32 m, bool push) {
     if (!pos.apply_if_legal(m)) return raise_value_error("illegal move");
     return push ? box(m) : none();
 }
 
 template <bool Push>
-PyObject* apply_move(Position& pos, Move m) { return apply_checked(pos, pos.move32_from_move(m), Push); }
+[[gnu::flatten]] PyObject* apply_move(Position& pos, Move m) { return apply_checked(pos, pos.move32_from_move(m), Push); }
 
 template <bool Push>
 PyObject* apply_move32(Position& pos, Move32 m) {
@@ -126,7 +128,7 @@ Move32 undoable_last_move(const Position& pos) {
 
 // The refusal at the root is checked here, so that the common road builds
 // no error value.
-bool undo_last(Position& pos, Move32 last) {
+[[gnu::flatten]] bool undo_last(Position& pos, Move32 last) {
     if (pos.state_top() == 0) return failed(raise(*pos.undo_move32(last)));
     pos.undo_move32_unchecked_for(last);
     return true;

@@ -40,17 +40,23 @@ inline bool Position::is_legal_non_king_move(Color c, Square from, Square to) co
     return d != DIR_NONE && d == direction_of(to, k);
 }
 
-inline bool Position::gives_check(Move32 m) const {
-    Square k = king_square_[~side_to_move_];
+template <Color Us>
+inline bool Position::gives_check_for(Move32 m) const {
+    constexpr Color Them = ~Us;
+    Square k = king_square_[Them];
     if (k == SQ_NONE) return false;
     Square to = to_sq(m);
-    bool direct = attacks_king_from(type_of(piece_after(m)), side_to_move_, to, k);
+    bool direct = attacks_king_from(type_of(piece_after(m)), Us, to, k);
     if (is_drop(m)) return direct;
     Square from = from_sq(m);
-    if (!state().blockers_for_king[~side_to_move_].test(from)) return direct;
+    if (!state().blockers_for_king[Them].test(from)) return direct;
     Direction d = direction_of(from, k);
     if (d == DIR_NONE) return true;
     return d == direction_of(to, k) ? direct : true;
+}
+
+inline bool Position::gives_check(Move32 m) const {
+    return side_to_move_ == BLACK ? gives_check_for<BLACK>(m) : gives_check_for<WHITE>(m);
 }
 
 }  // namespace zelkor

@@ -142,10 +142,7 @@ public:
     // filled in from the board before the move is applied and recorded
     // (check detection reads it); m is updated to the move applied.
     bool apply_if_legal(Move32& m) {
-        if (!is_legal_move32(m)) return false;
-        if (piece_after(m) == NO_PIECE) m = move32_from_move(move16(m));
-        apply_move32(m);
-        return true;
+        return side_to_move_ == BLACK ? apply_if_legal_for<BLACK>(m) : apply_if_legal_for<WHITE>(m);
     }
     // Undoes m, the move that led to the current position, made by Us.
     template <Color Us> void undo_move32_unchecked(Move32 m);
@@ -194,6 +191,9 @@ private:
     template <Color Us> void update_repetition(StateInfo& st) const;
     template <Color Us> bool legal_drop_for(Square t) const;
     template <Color Us> bool is_legal_move_for(uint32_t m, bool check_piece) const;
+    template <Color Us> bool is_legal_move32_for(Move32 m) const;
+    template <Color Us> bool gives_check_for(Move32 m) const;
+    template <Color Us> bool apply_if_legal_for(Move32& m);
 
     void put_piece(Piece p, Square s) {
         board_[s] = p;
@@ -230,5 +230,6 @@ Position hirate_position();
 }  // namespace zelkor
 
 #include "board/position/attacks.h"
+#include "board/position/legality.h"
 #include "board/position/cache.h"
 #include "board/position/updates.h"

@@ -131,6 +131,14 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
 }
 
 template <Color Us>
+inline bool Position::apply_if_legal_for(Move32& m) {
+    if (!is_legal_move32_for<Us>(m)) return false;
+    if (piece_after(m) == NO_PIECE) m = move32_from_move(move16(m));
+    apply_move32_with_gives_check<Us>(m, gives_check_for<Us>(m));
+    return true;
+}
+
+template <Color Us>
 inline void Position::undo_move32_unchecked(Move32 m) {
     constexpr Color Them = ~Us;
     Piece captured = states_.top()->captured;
