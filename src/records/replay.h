@@ -6,6 +6,7 @@
 // repetition verdict is read), and dropping the history changes nothing else.
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "board/position/position.h"
 
@@ -14,6 +15,12 @@ namespace zelkor {
 class Replay {
 public:
     static constexpr unsigned HISTORY_PLIES = 200;
+
+    // Starts afresh from a start SFEN; the position is unchanged on an error.
+    std::optional<SfenError> reset(std::string_view sfen) {
+        plies_ = 0;
+        return pos_.set_sfen(sfen);
+    }
 
     Position& position() { return pos_; }
     const Position& position() const { return pos_; }

@@ -9,7 +9,7 @@
 #include "records/formats/kif_header.h"
 #include "records/formats/kif_moves.h"
 #include "records/formats/kif_words.h"
-#include "records/formats/replay.h"
+#include "records/replay.h"
 
 namespace zelkor {
 
@@ -105,7 +105,7 @@ private:
 
     std::optional<Err> play_move(Play& play, Move move, const KifLine& l, bool main,
                                  std::optional<uint32_t> time_ms) {
-        if (play.terminal || !pos_.play(move)) {
+        if (play.terminal || !pos_.apply(move)) {
             if (main) return Err(Kind::ILLEGAL_MOVE_ON_LINE, play.moves.size(), l.number, l.text);
             return bad_move(l);
         }
@@ -136,7 +136,7 @@ private:
         case KifMoveStatus::NOT_A_MOVE: break;
         }
         bool bad_time;
-        auto terminal = read_kif_terminal_line(l.text, pos_.side_to_move(), bad_time);
+        auto terminal = read_kif_terminal_line(l.text, pos_.position().side_to_move(), bad_time);
         if (!terminal || bad_time) return bad_move(l);
         terminal->raw = std::string(l.text);
         play.terminal = std::move(terminal);
@@ -161,7 +161,7 @@ private:
             const KifLine& l = lines_[i];
             std::string_view t = l.text;
             if (t.starts_with("まで")) {
-                auto summary = terminal_from_kif_summary(t, pos_.side_to_move());
+                auto summary = terminal_from_kif_summary(t, pos_.position().side_to_move());
                 if (!play.terminal) {
                     play.terminal = summary;
                     if (play.terminal) play.terminal->raw = std::string(t);
@@ -214,7 +214,7 @@ private:
             if (const MoveRecord* m = record.node_move(n)) path.push_back(m->move());
         [[maybe_unused]] auto e = pos_.reset(record.init_position_sfen());
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            [[maybe_unused]] bool ok = pos_.play(*it);
+            [[maybe_unused]] bool ok = pos_.apply(*it).has_value();
             assert(ok);
         }
     }
@@ -255,7 +255,7 @@ private:
     }
 
     std::vector<KifLine> lines_;
-    ReplayPosition pos_;
+    Replay pos_;
     std::vector<Span> spans_;
 };
 

@@ -10,7 +10,7 @@
 #include "records/formats/ki2_move.h"
 #include "records/formats/kif.h"
 #include "records/formats/kif_words.h"
-#include "records/formats/replay.h"
+#include "records/replay.h"
 
 namespace zelkor {
 
@@ -242,9 +242,9 @@ private:
         [[maybe_unused]] auto e = pos_.reset(r_.init_position_sfen());
         State st;
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            Color mover = pos_.side_to_move();
+            Color mover = pos_.position().side_to_move();
             st.totals[mover] = saturating_add(st.totals[mover], (*it)->time_ms().value_or(0));
-            [[maybe_unused]] bool ok = pos_.play((*it)->move());
+            [[maybe_unused]] bool ok = pos_.apply((*it)->move()).has_value();
             assert(ok);
             st.previous = to_sq((*it)->move());
         }
@@ -261,7 +261,7 @@ private:
     std::optional<Err> write_move(const MoveRecord& m, uint64_t ply, State& st, bool main, size_t index,
                                   bool alternatives) {
         Move move = m.move();
-        Color mover = pos_.side_to_move();
+        Color mover = pos_.position().side_to_move();
         Move32 full = pos_.position().move32_from_move(move);
         if (!is_valid_board_move(move) || !pos_.position().is_legal_move32(full)) {
             if (main) return Err(Kind::ILLEGAL_MOVE, index);
@@ -284,13 +284,13 @@ private:
         if (m.engine_info() && m.engine_info()->eval)
             lines_.push_back("**評価値=" + std::to_string(m.engine_info()->eval->value));
         if (auto c = m.comment()) append_comments(lines_, *c);
-        pos_.play(move);
+        pos_.apply(move);
         st.previous = to_sq(move);
         return std::nullopt;
     }
 
     void write_terminal(const SpecialMoveRecord& t, uint64_t ply, const State& st) {
-        Color mover = pos_.side_to_move();
+        Color mover = pos_.position().side_to_move();
         // KI2 has no terminal line: its comments follow the closing sentence.
         if constexpr (KI2) {
             flush_ki2();
@@ -367,7 +367,7 @@ private:
     }
 
     const GameRecord& r_;
-    ReplayPosition pos_;
+    Replay pos_;
     std::vector<std::string> lines_;
     std::string ki2_line_;
     size_t ki2_count_ = 0, ki2_width_ = 0;
