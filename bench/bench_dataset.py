@@ -52,20 +52,13 @@ def make_corpus_copies(folder, count):
 
 
 def make_playouts(folder, count, seed=2026):
-    from zelkor import Board, GameRecord, MoveRecord, SpecialMoveRecord
+    from playouts import evaluated_moves
+    from zelkor import GameRecord, SpecialMoveRecord
 
     rng = random.Random(seed)
     os.makedirs(folder)
     for i in range(count):
-        board = Board()
-        moves = []
-        for _ in range(rng.randint(100, 200)):
-            legal = board.legal_moves()
-            if not legal:
-                break
-            move = rng.choice(legal)
-            board.push_move(move)
-            moves.append(MoveRecord(move, engine_info={"eval": rng.randint(-2000, 2000)}))
+        moves = evaluated_moves(rng, rng.randint(100, 200))
         loser_moves = len(moves) % 2 == 0  # the side to move resigns
         result = "WHITE_WIN" if loser_moves else "BLACK_WIN"
         record = GameRecord(STARTPOS, moves, terminal=SpecialMoveRecord("resign", result))

@@ -13,28 +13,15 @@ their size with the ratio to the previous size (near 2 is linear).
 
 import argparse
 import gc
-import random
 import time
 
-from zelkor import Board, GameRecord, MoveEngineInfo, MoveRecord, SpecialMoveRecord, _zelkor
+from playouts import random_moves
+from zelkor import GameRecord, MoveEngineInfo, MoveRecord, SpecialMoveRecord, _zelkor
 
 _testing = _zelkor._testing
 
 STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
 SHUFFLE = ["2h3h", "8b7b", "3h2h", "7b8b"]
-
-
-def playout(plies, seed=1):
-    """Legal moves of a seeded random game; shorter if it ends early."""
-    board, rng, moves = Board(), random.Random(seed), []
-    for _ in range(plies):
-        legal = board.legal_moves()
-        if not legal:
-            break
-        move = rng.choice(legal)
-        board.push_move(move)
-        moves.append(move)
-    return moves
 
 
 def annotated(moves):
@@ -49,7 +36,7 @@ def annotated(moves):
 def game_of(length):
     """A 150-move record: a seed whose playout lasts that long."""
     for seed in range(1, 1000):
-        moves = playout(length, seed)
+        moves = random_moves(length, seed)
         if len(moves) == length:
             return GameRecord(STARTPOS, annotated(moves), terminal=SpecialMoveRecord("resign", "BLACK_WIN"))
     raise RuntimeError("no playout lasted long enough")

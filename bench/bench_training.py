@@ -9,27 +9,13 @@ rounds.
 """
 
 import argparse
-import random
 import time
 
 import numpy as np
 
 import zelkor
+from playouts import random_moves
 from zelkor import Board, GameResult
-
-
-def long_game(seed=1, plies=300):
-    board = Board()
-    moves = []
-    rng = random.Random(seed)
-    for _ in range(plies):
-        legal = board.legal_moves()
-        if not legal:
-            break
-        move = rng.choice(legal)
-        board.push_move(move)
-        moves.append(move)
-    return moves
 
 
 def best_per_call(fn, calls, repeat):
@@ -46,7 +32,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
 
-    moves = long_game()
+    moves = random_moves(300)
     n = len(moves)
     board = Board()
     boards = []

@@ -17,14 +17,14 @@ growth of its peak resident memory against the file and its records.
 import argparse
 import os
 import random
-import resource
 import subprocess
 import sys
 import tempfile
 import time
 
 import zelkor
-from zelkor import Board, GameRecord, MoveRecord, SpecialMoveRecord
+from playouts import evaluated_moves
+from zelkor import GameRecord, SpecialMoveRecord
 
 STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
 
@@ -33,15 +33,7 @@ def random_games(n, seed=2026):
     rng = random.Random(seed)
     games = []
     for _ in range(n):
-        board = Board()
-        moves = []
-        for _ in range(rng.randint(120, 180)):
-            legal = board.legal_moves()
-            if not legal:
-                break
-            move = rng.choice(legal)
-            board.push_move(move)
-            moves.append(MoveRecord(move, engine_info={"eval": rng.randint(-2000, 2000)}))
+        moves = evaluated_moves(rng, rng.randint(120, 180))
         games.append(GameRecord(STARTPOS, moves, terminal=SpecialMoveRecord("resign", "BLACK_WIN")))
     return games
 
