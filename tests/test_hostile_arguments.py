@@ -7,6 +7,7 @@ A new class joins the sweep by itself when it can be made without
 arguments; otherwise it needs a line in SAMPLES."""
 
 import faulthandler
+import importlib
 import inspect
 import itertools
 import random
@@ -102,6 +103,8 @@ SAMPLES = {
         GameRecord(STARTPOS, [MoveRecord("7g7f", engine_info={"extras": {"a": 1}})],
                    GameRecordMetadata(event="e", attributes={"a": "b"}), SpecialMoveRecord("resign", 0)),
     ],
+    "Encoder": lambda: [importlib.import_module("zelkor._fast").Encoder("hcpe"),
+                        importlib.import_module("zelkor._fast").Encoder("psv", 10, 1, "winner")],
     "BookKey": lambda: [zelkor.book_key_from_position(Board())],
     "BookMove": lambda: [zelkor.BookMove(Move(7739), -5, 3)],
     "BookEntry": lambda: [book_sample().get(zelkor.book_key_from_position(Board()))],
@@ -222,6 +225,26 @@ def test_class_under_hostile_arguments(name, cls):
 @pytest.mark.parametrize("name, fn", list(registered(callable)), ids=[n for n, _ in registered(callable)])
 def test_function_under_hostile_arguments(name, fn):
     sweep_callable(fn, None, random.Random(name))
+
+
+# The private modules: the pickling hooks and test helpers, and the dataset's
+# per-file encoder, read outside input too.
+PRIVATE = [(f"{module.__name__}.{name}", getattr(module, name))
+           for module in (_zelkor._testing, importlib.import_module("zelkor._fast"))
+           for name in sorted(vars(module)) if not name.startswith("_") and callable(getattr(module, name))]
+
+
+@pytest.mark.parametrize("name, fn", PRIVATE, ids=[n for n, _ in PRIVATE])
+def test_private_callable_under_hostile_arguments(name, fn):
+    rng = random.Random(name)
+    sweep_callable(fn, None, rng)
+    if isinstance(fn, type):
+        try:
+            objects = samples(fn)
+        except TypeError:
+            return  # made only with arguments; its constructor was swept above
+        for obj in objects:
+            sweep_instance(obj, rng)
 
 
 def test_every_class_method_of_every_class():

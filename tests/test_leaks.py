@@ -13,6 +13,7 @@ import gc
 import json
 import operator
 import os
+import pickle
 import subprocess
 import sys
 import tempfile
@@ -408,6 +409,11 @@ CALLS = {
     "StaticBook.from_bytes wrong values": fails(OverflowError, zelkor.StaticBook.from_bytes, [90, 300]),
     "StaticBook files": lambda: (STATIC_BOOK.write_file(BOOK_FILE), zelkor.StaticBook.from_file(BOOK_FILE)),
     "StaticBook files refused": fails(ValueError, zelkor.StaticBook.from_file, BOOK_FILE + ".missing"),
+    # Pickling: a record's exact image, the record values and the books
+    "pickling": lambda: pickle.loads(pickle.dumps([RECORD, INFO, META, END, LINE[0], RECORD.result_info,
+                                                   BOOK_KEY, BOOK_MOVE, memory_book(), STATIC_BOOK,
+                                                   STATIC_BOOK.get(BOOK_KEY)])),
+    "pickling refused": fails(ValueError, zelkor._zelkor._testing.record_from_state, b"ZRI\x01\x01x"),
     "BookBuilder": built_books,
     "BookBuilder refused": fails(TypeError, zelkor.BookBuilder().insert, 1, M, 0, 0),
     "book_builder_from_game_record": lambda: (zelkor.book_builder_from_game_record(RECORD, 1, 2),
