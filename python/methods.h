@@ -267,4 +267,11 @@ bool add_functions(PyObject* module, PyMethodDef (&defs)[N]) {
     return true;
 }
 
+// Adds a private submodule holding the functions of a table.
+template <size_t N>
+bool add_submodule(PyObject* module, const char* name, PyMethodDef (&defs)[N]) {
+    PyObject* sub = PyModule_New(name);
+    return sub && add_functions(sub, defs) && add_to_module(module, name, sub);
+}
+
 }  // namespace zelkor::py

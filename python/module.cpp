@@ -1,7 +1,7 @@
 // Module entry: the registration table, in the order of __all__. A class
 // file defines `bool register_<Name>(PyObject* module)`; adding a class is
-// one line here. The private _testing submodule comes last and stays out of
-// __all__.
+// one line here. The private submodules (_pickle_state, _testing) come last
+// and stay out of __all__.
 #include "binding.h"
 
 #define ZELKOR_REGISTRATION(X) \
@@ -44,6 +44,7 @@
     X(pack_functions)          \
     X(label_functions)         \
     X(dtype)                   \
+    X(pickle_state)            \
     X(testing)
 
 namespace zelkor::py {

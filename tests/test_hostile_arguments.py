@@ -230,7 +230,7 @@ def test_function_under_hostile_arguments(name, fn):
 # The private modules: the pickling hooks and test helpers, and the dataset's
 # per-file encoder, read outside input too.
 PRIVATE = [(f"{module.__name__}.{name}", getattr(module, name))
-           for module in (_zelkor._testing, importlib.import_module("zelkor._fast"))
+           for module in (_zelkor._testing, _zelkor._pickle_state, importlib.import_module("zelkor._fast"))
            for name in sorted(vars(module)) if not name.startswith("_") and callable(getattr(module, name))]
 
 

@@ -413,7 +413,7 @@ CALLS = {
     "pickling": lambda: pickle.loads(pickle.dumps([RECORD, INFO, META, END, LINE[0], RECORD.result_info,
                                                    BOOK_KEY, BOOK_MOVE, memory_book(), STATIC_BOOK,
                                                    STATIC_BOOK.get(BOOK_KEY)])),
-    "pickling refused": fails(ValueError, zelkor._zelkor._testing.record_from_state, b"ZRI\x01\x01x"),
+    "pickling refused": fails(ValueError, zelkor._zelkor._pickle_state.record_from_state, b"ZRI\x01\x01x"),
     "BookBuilder": built_books,
     "BookBuilder refused": fails(TypeError, zelkor.BookBuilder().insert, 1, M, 0, 0),
     "book_builder_from_game_record": lambda: (zelkor.book_builder_from_game_record(RECORD, 1, 2),

@@ -10,7 +10,7 @@ from zelkor import (AperyMove, AperyMove32, Bitboard, Board, BookMove, Color, Ga
                     GameResult, Hand, MemoryBook, Move, Move32, MoveEngineInfo, MoveRecord, MoveType, Piece, PieceType,
                     PositionState, RepetitionState, SpecialMoveRecord, Square, StaticBook, TimeControl,
                     book_key_after, book_key_from_position)
-from zelkor._zelkor import _testing
+from zelkor._zelkor import _pickle_state, _testing
 
 STARTPOS = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
 
@@ -85,9 +85,9 @@ def record_with_everything():
 
 def test_game_record_comes_back_exactly():
     record = record_with_everything()
-    state = _testing.record_state(record)
+    state = _pickle_state.record_state(record)
     for back in copies(record):
-        assert _testing.record_state(back) == state
+        assert _pickle_state.record_state(back) == state
         assert [back.children(n) for n in range(8)] == [record.children(n) for n in range(8)]
         assert back.to_dict() == record.to_dict() and back is not record
     clone = copy.deepcopy(record)
@@ -114,15 +114,15 @@ ONE_MOVE = b"ZRI\x01\x01x" + bytes(16) + b"\x02\x00\x01\x3b\x1e\x00\x00\x00\x01\
 
 
 def test_a_hand_written_record_state_reads():
-    record = _testing.record_from_state(ONE_MOVE)
+    record = _pickle_state.record_from_state(ONE_MOVE)
     assert record.init_position_sfen == "x" and [str(m.move) for m in record.moves] == ["7g7f"]
-    assert _testing.record_state(record) == ONE_MOVE
+    assert _pickle_state.record_state(record) == ONE_MOVE
 
 
 @pytest.mark.parametrize("state", [
-    b"", b"ZRI\x01", b"ZRI\x02" + _testing.record_state(GameRecord("x"))[4:],
-    _testing.record_state(GameRecord("x")) + b"\x00",
-    _testing.record_state(GameRecord(STARTPOS, [MoveRecord("7g7f")]))[:-1],
+    b"", b"ZRI\x01", b"ZRI\x02" + _pickle_state.record_state(GameRecord("x"))[4:],
+    _pickle_state.record_state(GameRecord("x")) + b"\x00",
+    _pickle_state.record_state(GameRecord(STARTPOS, [MoveRecord("7g7f")]))[:-1],
     b"ZRI\x01\x01\xff" + bytes(20),  # a start position that is not UTF-8
     b"ZRI\x01\x01x" + bytes(16) + b"\xff\xff\xff\xff\x0f",  # more nodes than bytes
     ONE_MOVE.replace(b"\x3b\x1e", b"\x00\x00"),  # not a board move
@@ -131,7 +131,7 @@ def test_a_hand_written_record_state_reads():
 ])
 def test_a_damaged_record_state_is_refused(state):
     with pytest.raises(ValueError, match="invalid GameRecord state"):
-        _testing.record_from_state(state)
+        _pickle_state.record_from_state(state)
 
 
 def test_books_come_back_exactly():

@@ -72,11 +72,11 @@ def _reduce_board(board):
 
 
 def _record(state):
-    return _z._testing.record_from_state(state)
+    return _z._pickle_state.record_from_state(state)
 
 
 def _reduce_record(record):
-    return (_record, (_z._testing.record_state(record),))
+    return (_record, (_z._pickle_state.record_state(record),))
 
 
 # The record values travel inside a one-node record's image, so every field
@@ -106,7 +106,7 @@ def _result_info_part(record):
 
 
 def _through_record(record, part):
-    return (_record_value, (_z._testing.record_state(record), part))
+    return (_record_value, (_z._pickle_state.record_state(record), part))
 
 
 _SFEN = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1"
@@ -123,7 +123,7 @@ def _reduce_result_info(info):
 
 
 def _book_key(low, high):
-    return _z._testing.book_key(low, high)
+    return _z._pickle_state.book_key(low, high)
 
 
 def _book_entry(low, moves):
@@ -150,7 +150,7 @@ def _memory_book(entries):
 
 
 def _reduce_memory_book(book):
-    keys = (_book_key(low, 0) for low in _z._testing.memory_book_keys(book))
+    keys = (_book_key(low, 0) for low in _z._pickle_state.memory_book_keys(book))
     return (_memory_book, ([(key.low, _book_moves(book.get(key))) for key in keys],))
 
 
