@@ -57,8 +57,7 @@ public:
         std::optional<uint32_t> missing;
         Move stem = MOVE_NONE;
         for_each_chain_move(record_, first, through_terminals, [&](const MoveRecord& m) {
-            const MoveEngineInfo* info = m.engine_info();
-            if (!missing && (!info || !info->eval)) missing = count;
+            if (!missing && !m.eval()) missing = count;
             if (count == 0) stem = m.move();
             ++count;
         });
@@ -84,7 +83,7 @@ public:
                 return;
             }
             write_varint(out_, MoveOrder(pos).index_of(m.move()));
-            int32_t score = m.engine_info()->eval->value;
+            int32_t score = m.eval()->value;
             write_varint(out_, zigzag_encode(int32_t(uint32_t(score) - uint32_t(previous))));
             previous = score;
             scratch_.apply_legal(pos.move32_from_move(m.move()));
@@ -241,11 +240,7 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
                 if (!delta) return truncated;
                 score = int32_t(uint32_t(score) + uint32_t(zigzag_decode(*delta)));
                 Move m = order.move_at(*index);
-                if (keep) {
-                    MoveEngineInfo info;
-                    info.eval = EngineScore::saturated(score);
-                    moves.emplace_back(m, std::nullopt, std::nullopt, std::move(info));
-                }
+                if (keep) moves.emplace_back(m, EngineScore::saturated(score));
                 replay.apply_legal(pos.move32_from_generated(m));
             }
             ++chains;
