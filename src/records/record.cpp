@@ -248,9 +248,13 @@ NodeIds GameRecord::extend_main_line(std::vector<MoveRecord> moves) {
     NodeId first = NodeId(entries_.size());
     reserve_nodes(moves.size());
     NodeId previous = main_leaf();
+    // Each node is the only child of the one before: the main leaf has none.
     for (MoveRecord& move : moves) {
-        NodeId id = append(previous, std::move(move));
-        link_front(previous, id);
+        NodeId id = NodeId(entries_.size());
+        GameRecordEntry& e = entries_.emplace_back();
+        e.parent = previous;
+        e.payload.emplace<MoveRecord>(std::move(move));
+        entries_[previous].first_child = entries_[previous].last_child = id;
         previous = id;
     }
     return {first, NodeId(entries_.size())};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/initial_positions.h"
+#include "board/parser.h"
 #include "board/position/huffman_coded_pos.h"
 #include "records/replay.h"
 
@@ -290,6 +291,16 @@ std::optional<std::string> impasse_rule_of(PackEndReason reason) {
     }
 }
 
+// The even-game start, parsed once: most games of a stream start there.
+const PositionState& startpos_state() {
+    static const PositionState state = [] {
+        PositionState s;
+        (void)parse_sfen(STARTPOS_SFEN, s);
+        return s;
+    }();
+    return state;
+}
+
 std::optional<PackError> decode_game(const RawGame& game, Replay& replay, std::optional<GameRecord>& out) {
     Position& pos = replay.position();
     if (game.hcp) {
@@ -300,9 +311,9 @@ std::optional<PackError> decode_game(const RawGame& game, Replay& replay, std::o
         PositionBytes again;
         if (auto e = to_huffman_coded_pos(pos, again)) return PackError(PackErrorKind::UNENCODABLE_START, nested(*e));
     } else {
-        (void)pos.set_sfen(STARTPOS_SFEN);
+        (void)pos.set_position_state(startpos_state());
     }
-    std::string start_sfen = pos.sfen();
+    std::string start_sfen = game.hcp ? pos.sfen() : std::string(STARTPOS_SFEN);
 
     size_t count = game.moves.size() / 4;
     std::vector<MoveRecord> moves;
