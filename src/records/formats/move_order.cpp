@@ -130,9 +130,10 @@ MoveOrder::MoveOrder(const Position& pos) : pos_(pos), us_(pos.side_to_move()) {
 }
 
 inline void MoveOrder::add_board_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from) {
-    uint32_t quiet = (plain & empty_).count(), captures = (plain & them_).count();
-    uint32_t quiet_promotions = (promotion & empty_).count(), capture_promotions = (promotion & them_).count();
-    if (!(quiet | captures | quiet_promotions | capture_promotions)) return;
+    // Targets hold no own piece: what is not empty is a capture.
+    uint32_t quiet = (plain & empty_).count(), captures = plain.count() - quiet;
+    uint32_t quiet_promotions = (promotion & empty_).count(), capture_promotions = promotion.count() - quiet_promotions;
+    if (!(plain | promotion)) return;
     counts_[rank] += quiet;
     counts_[14 + rank] += quiet_promotions;
     counts_[28 + rank] += captures;
@@ -145,8 +146,8 @@ inline void MoveOrder::add_board_source(Bitboard plain, Bitboard promotion, uint
 }
 
 inline void MoveOrder::add_plain_source(Bitboard plain, uint8_t rank, Square from) {
-    uint32_t quiet = (plain & empty_).count(), captures = (plain & them_).count();
-    if (!(quiet | captures)) return;
+    uint32_t quiet = (plain & empty_).count(), captures = plain.count() - quiet;
+    if (!plain) return;
     counts_[rank] += quiet;
     counts_[28 + rank] += captures;
     block_counts_[0] += quiet;
