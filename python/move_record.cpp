@@ -25,14 +25,14 @@ std::optional<std::string_view> comment(const MoveRecord& r) { return r.comment(
 void set_comment(MoveRecord& r, std::optional<std::string_view> text) { r.set_comment(owned(text)); }
 
 PyObject* engine_info(const MoveRecord& r) {
-    const MoveEngineInfo* info = r.engine_info();
-    return info ? box(*info) : none();
+    std::optional<MoveEngineInfo> info = r.engine_info();
+    return info ? box(std::move(*info)) : none();
 }
 void set_engine_info(MoveRecord& r, std::optional<MoveEngineInfo> info) { r.set_engine_info(std::move(info)); }
 
 std::string repr(const MoveRecord& r) {
     return "MoveRecord(move=" + std::string(move_to_usi(r.move()).view()) + ", time_ms=" + some(r.time_ms()) +
-           ", has_engine_info=" + (r.engine_info() ? "true" : "false") + ")";
+           ", has_engine_info=" + (r.has_engine_info() ? "true" : "false") + ")";
 }
 
 using Methods = ClassMethods<MoveRecord>;

@@ -186,7 +186,7 @@ public:
 
     PyObject* move(const MoveRecord& m) {
         Ref d(PyDict_New());
-        const MoveEngineInfo* info = m.engine_info();
+        std::optional<MoveEngineInfo> info = m.engine_info();
         if (!d || !put(d.get(), k_->key[MOVE], ascii_text(move_to_usi(m.move()).view())) ||
             !put(d.get(), k_->key[COMMENT], to_python(m.comment())) ||
             !put(d.get(), k_->key[TIME_MS], to_python(m.time_ms())) ||
@@ -252,8 +252,8 @@ private:
         return d.release();
     }
 
-    // Borrowed from the cache; the keys' texts live in the record, which the
-    // call holds.
+    // Borrowed from the cache, which keeps its own copy of each key's text:
+    // a move's engine information comes out as a copy.
     PyObject* extras_key(std::string_view key) {
         for (auto& [text_of, object] : extras_keys_)
             if (text_of == key) return object.get();
@@ -263,12 +263,12 @@ private:
             spare_key_ = std::move(made);
             return spare_key_.get();
         }
-        return extras_keys_.emplace_back(key, std::move(made)).second.get();
+        return extras_keys_.emplace_back(std::string(key), std::move(made)).second.get();
     }
 
     static constexpr size_t EXTRAS_KEYS_KEPT = 16;
     const Keys* k_;
-    std::vector<std::pair<std::string_view, Ref>> extras_keys_;
+    std::vector<std::pair<std::string, Ref>> extras_keys_;
     Ref spare_key_;
 };
 
@@ -391,7 +391,8 @@ bool normalize_record_moves(std::string_view sfen, std::vector<MoveRecord>& move
         Move32 m = pos.move32_from_move(record.move());
         if (!is_valid_board_move(m)) return at("could not be normalized against current position");
         if (!pos.is_legal_move32(m)) return at("is illegal in current position");
-        if (const MoveEngineInfo* info = record.engine_info(); info && info->empty()) record.set_engine_info(std::nullopt);
+        if (std::optional<MoveEngineInfo> info = record.engine_info(); info && info->empty())
+            record.set_engine_info(std::nullopt);
         // A state the replay reached always loads again.
         if (pos.state_top() >= HISTORY) (void)pos.set_position_state(pos.position_state());
         pos.apply_move32(m);

@@ -5,7 +5,7 @@ namespace zelkor {
 namespace {
 
 BookMove book_move_of(const MoveRecord& m, int16_t default_score, uint16_t default_depth) {
-    const MoveEngineInfo* info = m.engine_info();
+    std::optional<MoveEngineInfo> info = m.engine_info();
     return {m.move(), info && info->eval ? info->eval->value : default_score,
             info && info->depth ? *info->depth : default_depth};
 }

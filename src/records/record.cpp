@@ -11,8 +11,53 @@ namespace zelkor {
 // ---- MoveRecord ----
 
 std::optional<std::string_view> MoveRecord::comment() const {
-    if (notes_ && notes_->comment) return *notes_->comment;
+    if (slot_ == SLOT_NOTES && notes_->comment) return *notes_->comment;
     return std::nullopt;
+}
+
+std::optional<MoveEngineInfo> MoveRecord::engine_info() const {
+    if (slot_ == SLOT_EVAL) {
+        MoveEngineInfo info;
+        info.eval = eval_;
+        return info;
+    }
+    return slot_ == SLOT_NOTES ? notes_->engine_info : std::nullopt;
+}
+
+namespace {
+
+bool is_bare_eval(const MoveEngineInfo& info) {
+    return info.eval && !info.depth && !info.seldepth && !info.nodes && info.extras().empty();
+}
+
+}  // namespace
+
+void MoveRecord::set_notes(Notes notes) {
+    clear_slot();
+    if (!notes.comment && notes.engine_info && is_bare_eval(*notes.engine_info)) {
+        eval_ = *notes.engine_info->eval;
+        slot_ = SLOT_EVAL;
+    } else if (notes.comment || notes.engine_info) {
+        new (&notes_) SharedOutOfLine<Notes>(std::move(notes));
+        slot_ = SLOT_NOTES;
+    }
+}
+
+MoveRecord::Notes& MoveRecord::own_notes() {
+    if (slot_ != SLOT_NOTES) {
+        Notes notes;
+        if (slot_ == SLOT_EVAL) notes.engine_info = engine_info();
+        new (&notes_) SharedOutOfLine<Notes>(std::move(notes));
+        slot_ = SLOT_NOTES;
+    }
+    return notes_.mutate();
+}
+
+bool MoveRecord::operator==(const MoveRecord& other) const {
+    if (move_ != other.move_ || time_ms() != other.time_ms()) return false;
+    if (slot_ == other.slot_ && slot_ != SLOT_NOTES) return slot_ == SLOT_EMPTY || eval_ == other.eval_;
+    if (slot_ == SLOT_NOTES && other.slot_ == SLOT_NOTES) return notes_ == other.notes_;
+    return comment() == other.comment() && engine_info() == other.engine_info();
 }
 
 void MoveRecord::set_time_ms(std::optional<uint32_t> ms) {
@@ -22,30 +67,29 @@ void MoveRecord::set_time_ms(std::optional<uint32_t> ms) {
 
 void MoveRecord::set_comment(std::optional<std::string> text) {
     if (text) {
-        notes_.get_or_create().comment = std::move(text);
-    } else if (notes_) {
+        own_notes().comment = std::move(text);
+    } else if (slot_ == SLOT_NOTES) {
         notes_.mutate().comment.reset();
         drop_empty_notes();
     }
 }
 
 void MoveRecord::set_engine_info(std::optional<MoveEngineInfo> info) {
-    if (info) {
-        notes_.get_or_create().engine_info = std::move(info);
-    } else if (notes_) {
-        notes_.mutate().engine_info.reset();
-        drop_empty_notes();
-    }
+    std::optional<std::string> text;
+    if (auto c = comment()) text.emplace(*c);
+    set_notes(Notes{std::move(text), std::move(info)});
 }
 
 MoveEngineInfo& MoveRecord::ensure_engine_info() {
-    Notes& notes = notes_.get_or_create();
+    Notes& notes = own_notes();
     if (!notes.engine_info) notes.engine_info.emplace();
     return *notes.engine_info;
 }
 
 void MoveRecord::drop_empty_notes() {
-    if (notes_ && !notes_->comment && !notes_->engine_info) notes_.reset();
+    if (slot_ != SLOT_NOTES || notes_->comment) return;
+    if (!notes_->engine_info) clear_slot();
+    else if (is_bare_eval(*notes_->engine_info)) set_notes(Notes{std::nullopt, notes_->engine_info});
 }
 
 // ---- Terminals ----
@@ -204,9 +248,13 @@ NodeIds GameRecord::extend_main_line(std::vector<MoveRecord> moves) {
     NodeId first = NodeId(entries_.size());
     reserve_nodes(moves.size());
     NodeId previous = main_leaf();
+    // Each node is the only child of the one before: the main leaf has none.
     for (MoveRecord& move : moves) {
-        NodeId id = append(previous, std::move(move));
-        link_front(previous, id);
+        NodeId id = NodeId(entries_.size());
+        GameRecordEntry& e = entries_.emplace_back();
+        e.parent = previous;
+        e.payload.emplace<MoveRecord>(std::move(move));
+        entries_[previous].first_child = entries_[previous].last_child = id;
         previous = id;
     }
     return {first, NodeId(entries_.size())};

@@ -26,24 +26,57 @@
 namespace zelkor {
 
 // One played move and what was noted about it. Most moves carry neither a
-// comment nor engine information, so both live in one heap block that a bare
-// move does not pay for: a MoveRecord is 16 bytes, its time included. Copies
-// share the block until one of them changes it, so that handing out a
-// record's moves copies no text.
+// comment nor engine information, and most engine information is an
+// evaluation alone (training data): a bare evaluation is kept in the record
+// itself, anything more in one heap block that a bare move does not pay for.
+// A MoveRecord is 16 bytes, its time included. Copies share the block until
+// one of them changes it, so that handing out a record's moves copies no text.
 class MoveRecord {
 public:
     explicit MoveRecord(Move move, std::optional<uint32_t> time_ms = std::nullopt,
                         std::optional<std::string> comment = std::nullopt,
                         std::optional<MoveEngineInfo> engine_info = std::nullopt)
         : move_(move), has_time_(time_ms.has_value()), time_ms_(time_ms.value_or(0)) {
-        if (comment || engine_info) notes_ = Notes{std::move(comment), std::move(engine_info)};
+        if (comment || engine_info) set_notes(Notes{std::move(comment), std::move(engine_info)});
     }
+    // A move with an evaluation and nothing else.
+    MoveRecord(Move move, EngineScore eval) : move_(move), slot_(SLOT_EVAL), eval_(eval) {}
+
+    MoveRecord(const MoveRecord& other) : move_(other.move_), has_time_(other.has_time_), time_ms_(other.time_ms_) {
+        copy_slot(other);
+    }
+    MoveRecord(MoveRecord&& other) noexcept
+        : move_(other.move_), has_time_(other.has_time_), time_ms_(other.time_ms_) {
+        take_slot(other);
+    }
+    MoveRecord& operator=(const MoveRecord& other) {
+        if (this != &other) {
+            MoveRecord copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    MoveRecord& operator=(MoveRecord&& other) noexcept {
+        if (this != &other) {
+            clear_slot();
+            move_ = other.move_, has_time_ = other.has_time_, time_ms_ = other.time_ms_;
+            take_slot(other);
+        }
+        return *this;
+    }
+    ~MoveRecord() { clear_slot(); }
 
     Move move() const { return move_; }
     std::optional<uint32_t> time_ms() const { return has_time_ ? std::optional<uint32_t>(time_ms_) : std::nullopt; }
     std::optional<std::string_view> comment() const;
-    // Null when the move has none.
-    const MoveEngineInfo* engine_info() const { return notes_ && notes_->engine_info ? &*notes_->engine_info : nullptr; }
+    // A copy of the engine information; nothing when the move has none.
+    std::optional<MoveEngineInfo> engine_info() const;
+    bool has_engine_info() const { return slot_ == SLOT_EVAL || (slot_ == SLOT_NOTES && notes_->engine_info); }
+    // The evaluation alone, without copying the rest.
+    std::optional<EngineScore> eval() const {
+        if (slot_ == SLOT_EVAL) return eval_;
+        return slot_ == SLOT_NOTES && notes_->engine_info ? notes_->engine_info->eval : std::nullopt;
+    }
 
     void set_time_ms(std::optional<uint32_t> ms);
     void set_comment(std::optional<std::string> text);
@@ -51,7 +84,8 @@ public:
     // The engine information, created empty when the move has none.
     MoveEngineInfo& ensure_engine_info();
 
-    bool operator==(const MoveRecord&) const = default;
+    // By value: a bare evaluation equals the same evaluation in a block.
+    bool operator==(const MoveRecord& other) const;
 
 private:
     struct Notes {
@@ -59,13 +93,43 @@ private:
         std::optional<MoveEngineInfo> engine_info;
         bool operator==(const Notes&) const = default;
     };
+    enum Slot : uint8_t { SLOT_EMPTY, SLOT_EVAL, SLOT_NOTES };
+
+    // Stores notes, as a bare evaluation when that is all they hold.
+    void set_notes(Notes notes);
+    // The notes as a block of this record's own, made from what the slot holds.
+    Notes& own_notes();
     // Frees the notes once neither part is left, so equal records compare equal.
     void drop_empty_notes();
 
+    void copy_slot(const MoveRecord& other) {
+        slot_ = other.slot_;
+        if (slot_ == SLOT_NOTES) new (&notes_) SharedOutOfLine<Notes>(other.notes_);
+        else eval_ = other.eval_;
+    }
+    void take_slot(MoveRecord& other) noexcept {
+        slot_ = other.slot_;
+        if (slot_ == SLOT_NOTES) {
+            new (&notes_) SharedOutOfLine<Notes>(std::move(other.notes_));
+            other.notes_.~SharedOutOfLine<Notes>();
+        } else {
+            eval_ = other.eval_;
+        }
+        other.slot_ = SLOT_EMPTY;
+    }
+    void clear_slot() noexcept {
+        if (slot_ == SLOT_NOTES) notes_.~SharedOutOfLine<Notes>();
+        slot_ = SLOT_EMPTY;
+    }
+
     Move move_;
     bool has_time_ = false;
+    Slot slot_ = SLOT_EMPTY;
     uint32_t time_ms_ = 0;
-    SharedOutOfLine<Notes> notes_;
+    union {
+        EngineScore eval_{};
+        SharedOutOfLine<Notes> notes_;  // a non-empty block
+    };
 };
 
 // What ended a line. UNKNOWN stands for any other word, kept as the terminal's

@@ -89,8 +89,9 @@ public:
         std::optional<std::string> comment;
         if (auto c = m.comment()) comment.emplace(*c);
         optional_text(comment);
-        byte(m.engine_info() != nullptr);
-        if (m.engine_info()) engine_info(*m.engine_info());
+        std::optional<MoveEngineInfo> info = m.engine_info();
+        byte(info.has_value());
+        if (info) engine_info(*info);
     }
 
     void terminal(const SpecialMoveRecord& t) {

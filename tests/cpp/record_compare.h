@@ -58,8 +58,7 @@ inline std::optional<std::string> record_difference(const GameRecord& a, const G
             if (ma->move() != mb->move()) return where + ": move";
             if (times && ma->time_ms() != mb->time_ms()) return where + ": time";
             if (ma->comment() != mb->comment()) return where + ": comment";
-            bool ea = ma->engine_info(), eb = mb->engine_info();
-            if (ea != eb || (ea && !(*ma->engine_info() == *mb->engine_info()))) return where + ": engine info";
+            if (ma->engine_info() != mb->engine_info()) return where + ": engine info";
         }
         if (ta) {
             if (ta->kind != tb->kind || ta->result != tb->result || ta->unknown_name != tb->unknown_name)

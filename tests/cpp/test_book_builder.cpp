@@ -73,7 +73,7 @@ void add_reference(const GameRecord& r, int16_t default_score, uint16_t default_
     std::function<void(NodeId)> visit = [&](NodeId node) {
         for (NodeId child : r.children(node)) {
             if (const MoveRecord* m = r.node_move(child)) {
-                const MoveEngineInfo* info = m->engine_info();
+                std::optional<MoveEngineInfo> info = m->engine_info();
                 int16_t score = info && info->eval ? info->eval->value : default_score;
                 uint16_t depth = info && info->depth ? *info->depth : default_depth;
                 out[position_at(r, node).key()].push_back({m->move(), score, depth});

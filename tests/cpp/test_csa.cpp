@@ -42,7 +42,7 @@ std::string summary(const GameRecord& r) {
         s += ' ';
         s += move_to_usi(m.move()).view();
         if (m.time_ms()) s += "@" + std::to_string(*m.time_ms());
-        if (const MoveEngineInfo* info = m.engine_info()) {
+        if (std::optional<MoveEngineInfo> info = m.engine_info()) {
             if (info->eval) s += " e" + std::to_string(info->eval->value);
             for (const auto& [k, v] : info->extras()) s += " " + k + "'" + std::get<std::string>(v) + "'";
         }

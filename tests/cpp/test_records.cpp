@@ -303,6 +303,21 @@ TEST(move_record_values) {
     copy.set_time_ms(std::nullopt);
     CHECK(copy == bare);
 
+    // An evaluation alone is kept without a block; it equals the same
+    // evaluation written through the block, and changing it leaves copies be.
+    const MoveRecord inline_eval(usi("7g7f"), EngineScore{-120});
+    MoveRecord through_block(usi("7g7f"));
+    through_block.ensure_engine_info().eval = EngineScore{-120};
+    CHECK(inline_eval == through_block && through_block == inline_eval);
+    CHECK(inline_eval.engine_info() == std::optional<MoveEngineInfo>(eval));
+    MoveRecord deeper = inline_eval;
+    deeper.ensure_engine_info().depth = 12;
+    CHECK(deeper != inline_eval && inline_eval.eval() == EngineScore{-120} && !inline_eval.engine_info()->depth);
+    deeper.set_comment("c");
+    deeper.ensure_engine_info().depth.reset();
+    deeper.set_comment(std::nullopt);
+    CHECK(deeper == inline_eval);
+
     // A record copies its payloads deeply too.
     GameRecord r = *GameRecord::from_main_line(STARTPOS, {noted}, terminal(GameResult::BLACK_WIN, "raw"));
     GameRecord r2 = r;

@@ -22,17 +22,20 @@ struct Code {
 // that no more than 256 bits are written.
 class BitWriter {
 public:
-    void put(uint32_t value, unsigned bits) {
-        assert(bits <= 32 && (uint64_t(value) >> bits) == 0);
-        acc_ |= uint64_t(value) << fill_;
-        fill_ += bits;
-        if (fill_ >= 64) {
+    // Up to 64 bits at once: a code, a run of empty squares with the piece
+    // after it, or every copy of a hand piece.
+    void put(uint64_t value, unsigned bits) {
+        assert(bits <= 64 && (bits == 64 || (value >> bits) == 0));
+        acc_ |= value << fill_;
+        unsigned total = fill_ + bits;
+        if (total >= 64) {
             assert(word_ < 4);
             words_[word_++] = acc_;
-            fill_ -= 64;
-            // The bits that did not fit; bits - fill_ is 1..bits, never 64.
-            acc_ = uint64_t(value) >> (bits - fill_);
+            // The bits that did not fit (none when fill_ was 0): value >> (64 - fill_).
+            acc_ = (value >> 1) >> (63 - fill_);
+            total -= 64;
         }
+        fill_ = total;
     }
     void put(Code c) { put(c.value, c.bits); }
     // Any number of 0 bits.

@@ -93,6 +93,50 @@ constexpr std::array<BoardRun, 256> make_board_runs(const DecodeTable& board) {
 template <class Codec>
 inline constexpr std::array<BoardRun, 256> BOARD_RUNS = make_board_runs(Codec::BOARD_TABLE);
 
+// Up to 64 bits of codes: a code repeated, as every copy of one hand piece.
+struct CodeRun {
+    uint64_t value = 0;
+    uint8_t bits = 0;
+};
+
+// runs[n]: n copies of `code`, for n up to the pieces of its kind in a
+// complement (18 pawns of 3 bits at most).
+constexpr std::array<CodeRun, 19> code_runs(Code code, unsigned most) {
+    std::array<CodeRun, 19> runs{};
+    for (unsigned n = 1; n <= most; ++n)
+        runs[n] = {runs[n - 1].value | uint64_t(code.value) << runs[n - 1].bits, uint8_t(runs[n - 1].bits + code.bits)};
+    return runs;
+}
+
+// The hand and box codes of a codec as runs, by color (the box as a third
+// color) and hand type.
+template <class Codec>
+constexpr std::array<std::array<std::array<CodeRun, 19>, 8>, 3> make_off_board_runs() {
+    std::array<std::array<std::array<CodeRun, 19>, 8>, 3> t{};
+    for (PieceType pt : HAND_ORDER) {
+        t[BLACK][pt] = code_runs(Codec::HAND_CODE[BLACK][pt], piece_set_count(pt));
+        t[WHITE][pt] = code_runs(Codec::HAND_CODE[WHITE][pt], piece_set_count(pt));
+        t[2][pt] = code_runs(Codec::BOX_CODE[pt], piece_set_count(pt));
+    }
+    return t;
+}
+
+template <class Codec>
+inline constexpr auto OFF_BOARD_RUNS = make_off_board_runs<Codec>();
+
+// The board codes of two squares, by their pieces p + 32 q (p first).
+template <class Codec>
+inline constexpr std::array<CodeRun, 32 * 32> BOARD_PAIRS = [] {
+    static_assert(PIECE_NB <= 32);
+    std::array<CodeRun, 32 * 32> t{};
+    for (unsigned p = 0; p < PIECE_NB; ++p)
+        for (unsigned q = 0; q < PIECE_NB; ++q) {
+            Code a = Codec::BOARD_CODE[p], b = Codec::BOARD_CODE[q];
+            t[p | q << 5] = {uint64_t(a.value) | uint64_t(b.value) << a.bits, uint8_t(a.bits + b.bits)};
+        }
+    return t;
+}();
+
 // Per hand type, the pieces of the standard complement left over; an error
 // when the position cannot be written.
 inline std::optional<PositionEncodeErrorKind> piece_box(const Position& pos, std::array<uint8_t, 8>& box) {
@@ -152,26 +196,28 @@ std::optional<PositionEncodeError> encode_position(const Position& pos, Position
         return uncoded_piece_error<Codec>(board);
     BitWriter w;
     w.put(pos.side_to_move() | pos.king_square(BLACK) << 1 | pos.king_square(WHITE) << 8, 15);
-    // An empty square is a 0 bit, so the pieces are written with the runs of
-    // empties between them. Kings have empty codes: their squares are in the
-    // header.
-    unsigned next = 0;
-    auto put_square = [&](unsigned s) {
-        w.put_zeros(s - next);
-        w.put(Codec::BOARD_CODE[board[s]]);
-        next = s + 1;
-    };
-    Bitboard occupied = pos.pieces();
-    for (uint64_t b = occupied.p[0]; b; b &= b - 1) put_square(unsigned(std::countr_zero(b)));
-    for (uint64_t b = occupied.p[1]; b; b &= b - 1) put_square(63 + unsigned(std::countr_zero(b)));
-    w.put_zeros(SQUARE_NB - next);
+    // Two squares a write, the last alone. Kings have empty codes: their
+    // squares are in the header.
+    constexpr auto& PAIRS = BOARD_PAIRS<Codec>;
+    for (unsigned s = 0; s + 1 < SQUARE_NB; s += 2) {
+        const CodeRun& r = PAIRS[board[s] | board[s + 1] << 5];
+        w.put(r.value, r.bits);
+    }
+    w.put(Codec::BOARD_CODE[board[SQUARE_NB - 1]]);
+    // Counts beyond the complement were refused with the box.
+    constexpr auto& RUNS = OFF_BOARD_RUNS<Codec>;
     for (Color c : {BLACK, WHITE}) {
         Hand h = pos.hand(c);
-        for (PieceType pt : HAND_ORDER)
-            for (uint32_t n = h.count(pt); n; --n) w.put(Codec::HAND_CODE[c][pt]);
+        if (h.is_empty()) continue;
+        for (PieceType pt : HAND_ORDER) {
+            const CodeRun& r = RUNS[c][pt][h.count(pt)];
+            w.put(r.value, r.bits);
+        }
     }
-    for (PieceType pt : HAND_ORDER)
-        for (unsigned n = box[pt]; n; --n) w.put(Codec::BOX_CODE[pt]);
+    for (PieceType pt : HAND_ORDER) {
+        const CodeRun& r = RUNS[2][pt][box[pt]];
+        w.put(r.value, r.bits);
+    }
     // A square holding a code that names no piece writes nothing and counts
     // for no kind, so the stream comes out short: it would decode as another
     // position, or not at all.

@@ -130,7 +130,7 @@ std::optional<CsaError> write_csa(const GameRecord& record, std::string& text) {
             append_csa_time(out, *ms);
             out += '\n';
         }
-        if (const MoveEngineInfo* info = mr.engine_info()) append_evaluation(out, *info);
+        if (std::optional<MoveEngineInfo> info = mr.engine_info()) append_evaluation(out, *info);
         if (auto c = mr.comment()) append_comment_lines(out, *c, false);
         pos.apply_move32(m);
         if (++since_reload == RELOAD_INTERVAL) {

@@ -275,14 +275,13 @@ private:
             ++ki2_count_;
             ki2_width_ = utf8_length(text);
             if (ki2_count_ > 5) flush_ki2();
-            if ((m.engine_info() && m.engine_info()->eval) || m.comment()) flush_ki2();
+            if (m.eval() || m.comment()) flush_ki2();
         } else {
             st.totals[mover] = saturating_add(st.totals[mover], m.time_ms().value_or(0));
             lines_.push_back(kif_move_line(ply, kif_move_text(pos_.position(), move, st.previous), m.time_ms(),
                                            st.totals[mover], alternatives));
         }
-        if (m.engine_info() && m.engine_info()->eval)
-            lines_.push_back("**評価値=" + std::to_string(m.engine_info()->eval->value));
+        if (auto eval = m.eval()) lines_.push_back("**評価値=" + std::to_string(eval->value));
         if (auto c = m.comment()) append_comments(lines_, *c);
         pos_.apply(move);
         st.previous = to_sq(move);

@@ -124,26 +124,34 @@ template <Color Us>
 
 MoveOrder::MoveOrder(const Position& pos) : pos_(pos), us_(pos.side_to_move()) {
     counts_.fill(0);
+    block_counts_.fill(0);
     us_ == BLACK ? collect<BLACK>(pos) : collect<WHITE>(pos);
-    for (uint16_t c : counts_) size_ += c;
+    for (uint16_t c : block_counts_) size_ += c;
 }
 
 inline void MoveOrder::add_board_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from) {
-    uint32_t quiet = (plain & empty_).count(), captures = (plain & them_).count();
-    uint32_t quiet_promotions = (promotion & empty_).count(), capture_promotions = (promotion & them_).count();
-    if (!(quiet | captures | quiet_promotions | capture_promotions)) return;
+    // Targets hold no own piece: what is not empty is a capture.
+    uint32_t quiet = (plain & empty_).count(), captures = plain.count() - quiet;
+    uint32_t quiet_promotions = (promotion & empty_).count(), capture_promotions = promotion.count() - quiet_promotions;
+    if (!(plain | promotion)) return;
     counts_[rank] += quiet;
     counts_[14 + rank] += quiet_promotions;
     counts_[28 + rank] += captures;
     counts_[42 + rank] += capture_promotions;
+    block_counts_[0] += quiet;
+    block_counts_[1] += quiet_promotions;
+    block_counts_[2] += captures;
+    block_counts_[3] += capture_promotions;
     push_source(plain, promotion, rank, ORDER.order[us_][from], uint16_t(from << 7));
 }
 
 inline void MoveOrder::add_plain_source(Bitboard plain, uint8_t rank, Square from) {
-    uint32_t quiet = (plain & empty_).count(), captures = (plain & them_).count();
-    if (!(quiet | captures)) return;
+    uint32_t quiet = (plain & empty_).count(), captures = plain.count() - quiet;
+    if (!plain) return;
     counts_[rank] += quiet;
     counts_[28 + rank] += captures;
+    block_counts_[0] += quiet;
+    block_counts_[2] += captures;
     push_source(plain, {}, rank, ORDER.order[us_][from], uint16_t(from << 7));
 }
 
@@ -151,6 +159,7 @@ inline void MoveOrder::add_drop_source(Bitboard targets, PieceType pt) {
     uint32_t n = targets.count();
     if (!n) return;
     counts_[DROP_GROUPS + PIECE_RANK[pt]] += n;
+    block_counts_[4] += n;
     push_source(targets, {}, uint8_t(DROP_RANKS + PIECE_RANK[pt]), 0, uint16_t(MOVE_DROP_FLAG | (pt << 7)));
 }
 
@@ -270,7 +279,8 @@ uint32_t MoveOrder::index_of(Move m) const {
     const uint8_t rank = source_rank(group);
     const Bitboard before = ORDER.before[us_][ORDER.order[us_][to]];
     uint32_t index = 0;
-    for (int g = 0; g < group; ++g) index += counts_[g];
+    for (int b = 0; b < group / 14; ++b) index += block_counts_[b];
+    for (int g = group / 14 * 14; g < group; ++g) index += counts_[g];
     for (uint32_t i = 0; i < source_count_; ++i) {
         const Source& s = sources_[i];
         if (s.rank != rank) continue;
@@ -282,8 +292,10 @@ uint32_t MoveOrder::index_of(Move m) const {
 }
 
 Move MoveOrder::move_at(uint32_t index) const {
-    int group = 0;
+    int block = 0;
     uint32_t k = index;
+    while (k >= block_counts_[block]) k -= block_counts_[block++];
+    int group = block * 14;
     while (k >= counts_[group]) k -= counts_[group++];
 
     const uint8_t rank = source_rank(group);
@@ -291,31 +303,34 @@ Move MoveOrder::move_at(uint32_t index) const {
     int n = 0;
     for (uint32_t i = 0; i < source_count_; ++i)
         if (sources_[i].rank == rank) members[n++] = uint8_t(i);
-    auto moves_before = [&](int order) {
-        uint32_t c = 0;
-        for (int i = 0; i < n; ++i) c += (targets(sources_[members[i]], group) & ORDER.before[us_][order]).count();
-        return c;
-    };
-    // The destination: the last place in the order with at most k moves before it.
-    int lo = 0, hi = SQUARE_NB;
-    while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        (moves_before(mid) <= k ? lo : hi) = mid;
-    }
-    Square to = ORDER.square_at[us_][lo];
-    uint32_t rest = k - moves_before(lo);
-
-    // Several pieces of one kind may reach it: they go by origin.
-    const Source* source = nullptr;
-    for (int i = 0; i < n && !source; ++i) {
-        const Source& s = sources_[members[i]];
-        if (!targets(s, group).test(to)) continue;
-        uint32_t ahead = 0;
-        for (int j = 0; j < n; ++j) {
-            const Source& other = sources_[members[j]];
-            ahead += other.from_order < s.from_order && targets(other, group).test(to);
+    Square to;
+    const Source* source;
+    if (n == 1) {
+        // One piece, or all pawn pushes, or one kind of drop: the destination
+        // with k targets before it in the order.
+        source = &sources_[members[0]];
+        const Bitboard t = targets(*source, group);
+        int lo = 0, hi = SQUARE_NB;
+        while (hi - lo > 1) {
+            int mid = (lo + hi) / 2;
+            (uint32_t((t & ORDER.before[us_][mid]).count()) <= k ? lo : hi) = mid;
         }
-        if (ahead == rest) source = &s;
+        to = ORDER.square_at[us_][lo];
+    } else {
+        // Several pieces of one kind: their few moves, keyed by destination
+        // then origin, and the k-th of them.
+        // At most eight pieces of one kind reach a square.
+        uint32_t keyed[SQUARE_NB * 8];
+        uint32_t m = 0;
+        for (int i = 0; i < n; ++i) {
+            const Source& s = sources_[members[i]];
+            for_each_square(targets(s, group), [&](Square sq) {
+                keyed[m++] = uint32_t(ORDER.order[us_][sq]) << 16 | uint32_t(s.from_order) << 8 | members[i];
+            });
+        }
+        std::nth_element(keyed, keyed + k, keyed + m);
+        to = ORDER.square_at[us_][keyed[k] >> 16];
+        source = &sources_[keyed[k] & 0xFF];
     }
     uint32_t promotion = group < DROP_GROUPS && group / 14 % 2 ? MOVE_PROMOTION_FLAG : 0;
     if (group < DROP_GROUPS && rank == PIECE_RANK[PAWN]) {

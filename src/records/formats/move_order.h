@@ -50,6 +50,7 @@ private:
     static constexpr int DROP_GROUPS = 56;
     // Sources of drops rank after the 14 kinds of board piece.
     static constexpr uint8_t DROP_RANKS = 14;
+    static constexpr int BLOCK_NB = 5;
 
     // Legal destinations of one piece, or of every pawn push (whose origin
     // follows from the destination), or of one kind of drop.
@@ -80,8 +81,11 @@ private:
     uint32_t source_count_ = 0;
     // Every board piece (a position may hold any number of kings) and the drops.
     std::array<Source, SQUARE_NB + 8> sources_;
-    // Moves by group: a position has fewer than 65,536 legal moves.
+    // Moves by group, and by block of 14 groups (quiet, quiet promotions,
+    // captures, capturing promotions, drops): a position has fewer than
+    // 65,536 legal moves.
     std::array<uint16_t, GROUP_NB + 1> counts_;
+    std::array<uint16_t, BLOCK_NB> block_counts_;
     uint32_t size_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "board/initial_positions.h"
+#include "board/parser.h"
 #include "board/position/huffman_coded_pos.h"
 #include "records/replay.h"
 
@@ -177,9 +178,9 @@ std::optional<PackError> write_game(const GameRecord& record, ByteWriter& out) {
     for (NodeId node = record.first_child(GameRecord::root_node_id()); node != NO_NODE; node = record.first_child(node)) {
         const MoveRecord* move = record.node_move(node);
         if (!move) continue;
-        const MoveEngineInfo* info = move->engine_info();
-        if (!info || !info->eval) return PackError(PackErrorKind::MISSING_EVAL, index);
-        int score = std::clamp<int>(info->eval->value, -SCORE_LIMIT, SCORE_LIMIT);
+        std::optional<EngineScore> eval = move->eval();
+        if (!eval) return PackError(PackErrorKind::MISSING_EVAL, index);
+        int score = std::clamp<int>(eval->value, -SCORE_LIMIT, SCORE_LIMIT);
         uint16_t packed = to_pack_move(move->move());
         if (!replay.apply(move->move()))
             return PackError(PackErrorKind::ILLEGAL_MOVE, index, ErrorArg::word(hex4(packed)), pos.sfen());
@@ -290,6 +291,16 @@ std::optional<std::string> impasse_rule_of(PackEndReason reason) {
     }
 }
 
+// The even-game start, parsed once: most games of a stream start there.
+const PositionState& startpos_state() {
+    static const PositionState state = [] {
+        PositionState s;
+        (void)parse_sfen(STARTPOS_SFEN, s);
+        return s;
+    }();
+    return state;
+}
+
 std::optional<PackError> decode_game(const RawGame& game, Replay& replay, std::optional<GameRecord>& out) {
     Position& pos = replay.position();
     if (game.hcp) {
@@ -300,9 +311,9 @@ std::optional<PackError> decode_game(const RawGame& game, Replay& replay, std::o
         PositionBytes again;
         if (auto e = to_huffman_coded_pos(pos, again)) return PackError(PackErrorKind::UNENCODABLE_START, nested(*e));
     } else {
-        (void)pos.set_sfen(STARTPOS_SFEN);
+        (void)pos.set_position_state(startpos_state());
     }
-    std::string start_sfen = pos.sfen();
+    std::string start_sfen = game.hcp ? pos.sfen() : std::string(STARTPOS_SFEN);
 
     size_t count = game.moves.size() / 4;
     std::vector<MoveRecord> moves;
@@ -313,9 +324,7 @@ std::optional<PackError> decode_game(const RawGame& game, Replay& replay, std::o
         std::optional<Move> m = from_pack_move(raw);
         if (!m) return PackError(PackErrorKind::INVALID_MOVE, i, ErrorArg::word(hex4(raw)));
         if (!replay.apply(*m)) return PackError(PackErrorKind::ILLEGAL_MOVE, i, ErrorArg::word(hex4(raw)), pos.sfen());
-        MoveEngineInfo info;
-        info.eval = EngineScore{score};
-        moves.emplace_back(*m, std::nullopt, std::nullopt, std::move(info));
+        moves.emplace_back(*m, EngineScore{score});
     }
     if (!consistent(game.outcome, game.reason)) return inconsistent(game.outcome, game.reason);
     out = GameRecord::from_main_line(std::move(start_sfen), std::move(moves), terminal_of(game.reason, game.outcome));

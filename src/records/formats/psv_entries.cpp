@@ -59,12 +59,12 @@ std::optional<PsvEntriesError> collect_record_psv_entries(const GameRecord& reco
             continue;
         }
         if (on_main ? lines.include_main : lines.include_variations) {
-            const MoveEngineInfo* info = move->engine_info();
-            if (!info || !info->eval) return PsvEntriesError(K::MISSING_EVAL, child, usi_of(move->move()));
+            std::optional<EngineScore> eval = move->eval();
+            if (!eval) return PsvEntriesError(K::MISSING_EVAL, child, usi_of(move->move()));
             if (ply > UINT16_MAX) return PsvEntriesError(K::MOVE_NUMBER_TOO_LARGE, ply, child);
             PositionBytes psfen;
             if (auto e = to_packed_sfen(pos, psfen)) return PsvEntriesError(K::UNENCODABLE_POSITION, child, nested(*e));
-            out.push_back(make_packed_sfen_value(psfen, info->eval->value, move->move(), uint16_t(ply), result));
+            out.push_back(make_packed_sfen_value(psfen, eval->value, move->move(), uint16_t(ply), result));
         }
         if (!replay.apply(move->move())) return PsvEntriesError(K::ILLEGAL_MOVE, child, usi_of(move->move()));
         ++ply;

@@ -57,8 +57,7 @@ public:
         std::optional<uint32_t> missing;
         Move stem = MOVE_NONE;
         for_each_chain_move(record_, first, through_terminals, [&](const MoveRecord& m) {
-            const MoveEngineInfo* info = m.engine_info();
-            if (!missing && (!info || !info->eval)) missing = count;
+            if (!missing && !m.eval()) missing = count;
             if (count == 0) stem = m.move();
             ++count;
         });
@@ -84,7 +83,7 @@ public:
                 return;
             }
             write_varint(out_, MoveOrder(pos).index_of(m.move()));
-            int32_t score = m.engine_info()->eval->value;
+            int32_t score = m.eval()->value;
             write_varint(out_, zigzag_encode(int32_t(uint32_t(score) - uint32_t(previous))));
             previous = score;
             scratch_.apply_legal(pos.move32_from_move(m.move()));
@@ -205,7 +204,8 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
     const SbinpackError truncated(K::TRUNCATED);
     ByteReader in(bytes);
     size_t chains = 0;
-    std::span<const uint8_t> header;  // of the first chain
+    std::string start_sfen;  // of the first chain
+    GameResult result = GameResult::INVALID;
     std::vector<MoveRecord> moves;
     Replay replay;
     while (!in.at_end()) {
@@ -219,7 +219,9 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
             auto h = chain.take(HEADER_BYTES);
             if (!h) return truncated;
             Position& pos = replay.position();
-            if (auto e = set_packed_sfen(pos, h->data(), 0)) return SbinpackError(K::PACKED_SFEN, nested(*e));
+            const uint16_t word = load_le<uint16_t>(h->data() + 36);
+            if (auto e = set_packed_sfen(pos, h->data(), uint16_t(word & MAX_MOVE_NUMBER)))
+                return SbinpackError(K::PACKED_SFEN, nested(*e));
             // A start the writer could not write back (a king missing, more
             // pieces than a game has) is refused here too.
             PositionBytes again;
@@ -228,10 +230,13 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
             int32_t score = load_le<int16_t>(h->data() + 32);
             bool keep = chains == 0;
             if (keep) {
-                header = *h;
+                start_sfen = pos.sfen();
+                // Every result code fits the six bits; what is no result reads as INVALID.
+                result = game_result_from_value(word >> 10).value_or(GameResult::INVALID);
                 // Each entry takes two bytes at least: no more room than the bytes can fill.
                 moves.reserve(std::min<size_t>(count, chain.remaining() / 2));
             }
+            pos.reserve_plies(std::min<size_t>(count, Replay::HISTORY_PLIES) + 1);
             for (uint32_t i = 0; i < count; ++i) {
                 auto index = read_varint<uint32_t>(chain);
                 if (!index) return truncated;
@@ -241,11 +246,7 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
                 if (!delta) return truncated;
                 score = int32_t(uint32_t(score) + uint32_t(zigzag_decode(*delta)));
                 Move m = order.move_at(*index);
-                if (keep) {
-                    MoveEngineInfo info;
-                    info.eval = EngineScore::saturated(score);
-                    moves.emplace_back(m, std::nullopt, std::nullopt, std::move(info));
-                }
+                if (keep) moves.emplace_back(m, EngineScore::saturated(score));
                 replay.apply_legal(pos.move32_from_generated(m));
             }
             ++chains;
@@ -254,12 +255,7 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
     if (chains == 0) return SbinpackError(K::NO_CHAINS_FOUND);
     if (chains > 1) return SbinpackError(K::MULTIPLE_CHAINS);
 
-    uint16_t word = load_le<uint16_t>(header.data() + 36);
-    Position start;
-    (void)set_packed_sfen(start, header.data(), uint16_t(word & MAX_MOVE_NUMBER));  // it decoded above
-    // Every result code fits the six bits; what is no result reads as INVALID.
-    GameResult result = game_result_from_value(word >> 10).value_or(GameResult::INVALID);
-    out = GameRecord::from_main_line_with_result(start.sfen(), std::move(moves), result);
+    out = GameRecord::from_main_line_with_result(std::move(start_sfen), std::move(moves), result);
     return std::nullopt;
 }
 

@@ -92,8 +92,7 @@ std::optional<TrainingRowsError> append_game_rows(const GameRecord& record, RowL
     for (NodeId id : line) {
         const MoveRecord& move = *record.node_move(id);
         if (side_wanted(filter.side, pos.side_to_move(), result)) {
-            const MoveEngineInfo* info = move.engine_info();
-            const int16_t eval = info && info->eval ? info->eval->value : 0;
+            const int16_t eval = move.eval().value_or(EngineScore{0}).value;
             PositionBytes position;
             std::optional<PositionEncodeError> e;
             if (layout == RowLayout::HCPE) {
