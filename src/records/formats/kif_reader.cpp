@@ -34,7 +34,7 @@ public:
 
     explicit KifFamilyReader(std::string_view text) : lines_(split_kif_lines(text)) {}
 
-    std::variant<GameRecord, Err> read() {
+    std::optional<Err> read(std::optional<GameRecord>& out) {
         KifHeader header;
         if (auto problem = read_kif_header(lines_, KI2 ? KifFormat::KI2 : KifFormat::KIF, header))
             return Err(Kind::BAD_LINE, problem->line);
@@ -60,7 +60,8 @@ public:
             if (auto e = read_block(record, at, end)) return *e;
             at = end;
         }
-        return std::move(record);
+        out = std::move(record);
+        return std::nullopt;
     }
 
 private:
@@ -259,21 +260,14 @@ private:
     std::vector<Span> spans_;
 };
 
-template <class Kind, class Result>
-Result read_with(std::string_view text) {
-    auto r = KifFamilyReader<Kind>(text).read();
-    if (auto* e = std::get_if<Error<Kind>>(&r)) return std::move(*e);
-    return std::move(std::get<GameRecord>(r));
-}
-
 }  // namespace
 
-std::variant<GameRecord, KifError> parse_kif_str(std::string_view text) {
-    return read_with<KifErrorKind, std::variant<GameRecord, KifError>>(text);
+std::optional<KifError> parse_kif_str(std::string_view text, std::optional<GameRecord>& out) {
+    return KifFamilyReader<KifErrorKind>(text).read(out);
 }
 
-std::variant<GameRecord, Ki2Error> parse_ki2_str(std::string_view text) {
-    return read_with<Ki2ErrorKind, std::variant<GameRecord, Ki2Error>>(text);
+std::optional<Ki2Error> parse_ki2_str(std::string_view text, std::optional<GameRecord>& out) {
+    return KifFamilyReader<Ki2ErrorKind>(text).read(out);
 }
 
 }  // namespace zelkor

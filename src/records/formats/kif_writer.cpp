@@ -157,7 +157,7 @@ public:
 
     explicit KifFamilyWriter(const GameRecord& record) : r_(record) {}
 
-    std::variant<std::string, Err> write() {
+    std::optional<Err> write(std::string& text) {
         if (auto e = pos_.reset(r_.init_position_sfen())) return Err(Kind::BAD_START_POSITION, nested(*e));
         append_metadata(lines_, r_.metadata);
         auto handicap = r_.metadata.attributes.find("手合割");
@@ -192,7 +192,8 @@ public:
             out += l;
             out += '\n';
         }
-        return out;
+        text = std::move(out);
+        return std::nullopt;
     }
 
 private:
@@ -373,21 +374,14 @@ private:
     size_t ki2_count_ = 0, ki2_width_ = 0;
 };
 
-template <class Kind, class Result>
-Result write_with(const GameRecord& record) {
-    auto r = KifFamilyWriter<Kind>(record).write();
-    if (auto* e = std::get_if<Error<Kind>>(&r)) return std::move(*e);
-    return std::move(std::get<std::string>(r));
-}
-
 }  // namespace
 
-std::variant<std::string, KifError> to_kif(const GameRecord& record) {
-    return write_with<KifErrorKind, std::variant<std::string, KifError>>(record);
+std::optional<KifError> write_kif(const GameRecord& record, std::string& out) {
+    return KifFamilyWriter<KifErrorKind>(record).write(out);
 }
 
-std::variant<std::string, Ki2Error> to_ki2(const GameRecord& record) {
-    return write_with<Ki2ErrorKind, std::variant<std::string, Ki2Error>>(record);
+std::optional<Ki2Error> write_ki2(const GameRecord& record, std::string& out) {
+    return KifFamilyWriter<Ki2ErrorKind>(record).write(out);
 }
 
 }  // namespace zelkor
