@@ -145,7 +145,10 @@ constexpr bool next_line(std::string_view& rest, std::string_view& line) {
     size_t end = std::string_view::npos;
     for (size_t at = 0; at < rest.size(); at += WINDOW) {
         std::string_view window = rest.substr(at, WINDOW);
-        size_t hit = std::min(window.find('\n'), window.find('\r'));
+        // A CR is looked for only before the first LF: in a text of LF
+        // lines that is the line itself.
+        size_t lf = window.find('\n');
+        size_t hit = std::min(lf, window.substr(0, lf).find('\r'));
         if (hit != std::string_view::npos) {
             end = at + hit;
             break;

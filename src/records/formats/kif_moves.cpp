@@ -1,5 +1,7 @@
 #include "records/formats/kif_moves.h"
 
+#include <algorithm>
+
 #include "common/kanji.h"
 #include "common/text.h"
 #include "records/formats/ki2_move.h"
@@ -48,9 +50,8 @@ struct TimeBracket {
 };
 
 TimeBracket find_time_bracket(std::string_view line) {
-    size_t open = std::string_view::npos;
-    for (size_t i = 0; i < line.size(); ++i)
-        if (is_open_bracket(line, i)) open = i;
+    size_t ascii = line.rfind('('), wide = line.rfind("（");
+    size_t open = ascii == std::string_view::npos ? wide : wide == std::string_view::npos ? ascii : std::max(ascii, wide);
     if (open == std::string_view::npos) return {};
     size_t body = open + (line[open] == '(' ? 1 : 3);
     size_t close = std::min(line.find(')', body), line.find("）", body));

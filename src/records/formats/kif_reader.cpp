@@ -70,6 +70,9 @@ private:
         std::vector<MoveRecord> moves;
         std::optional<SpecialMoveRecord> terminal;
         std::optional<std::string> pending_comment;
+        // The comment of the last move, grown line by line and given to the
+        // move once its lines are over.
+        std::optional<std::string> last_comment;
         std::optional<uint32_t> pending_time;
         Square last = SQ_NONE;
         // The main line's comments before its first move belong to the record.
@@ -96,12 +99,15 @@ private:
 
     void add_comment(Play& play, std::string_view text) {
         if (play.terminal) append_comment(play.terminal->comment, text);
-        else if (!play.moves.empty()) {
-            MoveRecord& m = play.moves.back();
-            auto old = m.comment();
-            m.set_comment(old ? std::string(*old) + '\n' + std::string(text) : std::string(text));
-        } else if (play.record_comment) append_comment(*play.record_comment, text);
+        else if (!play.moves.empty()) append_comment(play.last_comment, text);
+        else if (play.record_comment) append_comment(*play.record_comment, text);
         else append_comment(play.pending_comment, text);
+    }
+
+    void close_last_comment(Play& play) {
+        if (!play.last_comment) return;
+        play.moves.back().set_comment(std::move(play.last_comment));
+        play.last_comment.reset();
     }
 
     std::optional<Err> play_move(Play& play, Move move, const KifLine& l, bool main,
@@ -110,7 +116,9 @@ private:
             if (main) return Err(Kind::ILLEGAL_MOVE_ON_LINE, play.moves.size(), l.number, l.text);
             return bad_move(l);
         }
-        play.moves.emplace_back(move, time_ms ? time_ms : play.pending_time, std::move(play.pending_comment));
+        close_last_comment(play);
+        play.moves.emplace_back(move, time_ms ? time_ms : play.pending_time);
+        play.last_comment = std::move(play.pending_comment);
         play.pending_comment.reset();
         play.pending_time.reset();
         play.last = to_sq(move);
@@ -205,6 +213,7 @@ private:
             }
             if (e) return e;
         }
+        close_last_comment(play);
         return std::nullopt;
     }
 
