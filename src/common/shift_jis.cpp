@@ -68,6 +68,17 @@ constexpr std::array<uint32_t, detail::CP932_DOUBLE_BYTE.size()> make_double_byt
 
 constexpr auto DOUBLE_BYTE_UTF8 = make_double_byte_utf8();
 
+// Where a lead byte's row starts in the double-byte table, plus one; 0 for
+// a byte that leads no pair.
+constexpr std::array<uint16_t, 256> make_row_starts() {
+    std::array<uint16_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        if (int row = lead_row((unsigned char)b); row >= 0) t[b] = uint16_t(unsigned(row) * TRAIL_NB + 1);
+    return t;
+}
+
+constexpr auto ROW_STARTS = make_row_starts();
+
 // The single bytes code page 932 adds: 80, A0 and FD..FF.
 constexpr char32_t cp932_single_byte(unsigned char b) {
     if (b == 0x80) return 0x80;
@@ -145,6 +156,19 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
             w = out.data() + used;
             limit = out.data() + out.size();
         }
+        // Runs of double-byte characters, the bulk of a Japanese text, go
+        // through this loop; it leaves every other case to the steps below.
+        for (char* last = limit - 4; i + 1 < n && w <= last;) {
+            unsigned start = ROW_STARTS[p[i]], trail = unsigned(p[i + 1]) - 0x40;
+            if (start == 0 || trail >= TRAIL_NB) break;
+            uint32_t packed = DOUBLE_BYTE_UTF8[start - 1 + trail];
+            if (packed == 0 || (packed & differs)) break;
+            std::memcpy(w, &packed, 4);
+            w += (packed >> UTF8_LENGTH_SHIFT) & 7;
+            i += 2;
+        }
+        if (i >= n) break;
+        if (size_t(limit - w) < 16) continue;
         unsigned char b = p[i];
         if (b < 0x80) {
             // ASCII is copied as it stands, eight bytes at a time where it can.
@@ -193,6 +217,18 @@ bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, std::strin
     out.resize(start + n);
     char* w = out.data() + start;
     for (size_t i = 0; i < n;) {
+        // Runs of three-byte characters with double-byte codes, the bulk of
+        // a Japanese text; every other case is left to the steps below.
+        while (i + 3 <= n && (p[i] & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            char32_t c = char32_t(p[i] & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+            uint16_t code = code_of[c];
+            if (c < 0x800 || code < 0x100) break;
+            w[0] = char(code >> 8);
+            w[1] = char(code & 0xFF);
+            w += 2;
+            i += 3;
+        }
+        if (i >= n) break;
         unsigned char b = p[i];
         if (b < 0x80) {
             while (i + 8 <= n) {
