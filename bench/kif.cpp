@@ -6,14 +6,11 @@
 //                       split into lines, the whole read (which includes the
 //                       split), the moves alone replayed, the record written
 //                       as KIF, and that text encoded back to Shift_JIS
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "tool.h"
 #include "common/shift_jis.h"
 #include "common/text_detect.h"
 #include "records/formats/kif.h"
@@ -22,40 +19,13 @@
 
 using namespace zelkor;
 
-namespace {
-
-// The thread's own CPU time: the machine is shared, and wall time counts
-// the waits for a core too.
-double cpu_us() {
-    timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
-}
-
-template <class F>
-double best_us(F&& f, int reps) {
-    double best = 1e30;
-    for (int round = 0; round < 7; ++round) {
-        double t0 = cpu_us();
-        for (int i = 0; i < reps; ++i) f();
-        double us = (cpu_us() - t0) / reps;
-        best = us < best ? us : best;
-    }
-    return best;
-}
-
-}  // namespace
+using bench::best_us;
 
 int main(int argc, char** argv) {
     std::string path = argc > 1 ? argv[1] : "tests/data/records/kif/kfwpro_oui2025_toryo.kif";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "cannot read %s\n", path.c_str());
-        return 1;
-    }
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string bytes = ss.str();
+    auto input = bench::read_input(path);
+    if (!input) return 1;
+    const std::string bytes = std::move(*input);
     int reps = argc > 2 ? std::atoi(argv[2]) : 200;
 
     std::string text;

@@ -126,6 +126,20 @@ const CodeTable& codes(ShiftJisVariant variant) {
     return variant == ShiftJisVariant::CP932 ? *cp932 : *shift_jis;
 }
 
+// Copies the ASCII run at p[i] as it stands, eight bytes at a time where
+// it can, as far as there is room before `limit`.
+inline void copy_ascii(const unsigned char* p, size_t& i, size_t n, char*& w, const char* limit) {
+    while (i + 8 <= n && size_t(limit - w) >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+        std::memcpy(w, &word, 8);
+        w += 8;
+        i += 8;
+    }
+    while (i < n && p[i] < 0x80 && w < limit) *w++ = char(p[i++]);
+}
+
 }  // namespace
 
 // The output is written through a pointer into a string sized ahead (one
@@ -171,16 +185,7 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
         if (size_t(limit - w) < 16) continue;
         unsigned char b = p[i];
         if (b < 0x80) {
-            // ASCII is copied as it stands, eight bytes at a time where it can.
-            while (i + 8 <= n && size_t(limit - w) >= 8) {
-                uint64_t word;
-                std::memcpy(&word, p + i, 8);
-                if (word & 0x8080808080808080ull) break;
-                std::memcpy(w, &word, 8);
-                w += 8;
-                i += 8;
-            }
-            while (i < n && p[i] < 0x80 && w < limit) *w++ = char(p[i++]);
+            copy_ascii(p, i, n, w, limit);
             continue;
         }
         if (int row = lead_row(b); row >= 0) {
@@ -216,6 +221,7 @@ bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, std::strin
     // No character takes more bytes than its UTF-8.
     out.resize(start + n);
     char* w = out.data() + start;
+    const char* limit = out.data() + out.size();
     for (size_t i = 0; i < n;) {
         // Runs of three-byte characters with double-byte codes, the bulk of
         // a Japanese text; every other case is left to the steps below.
@@ -231,15 +237,7 @@ bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, std::strin
         if (i >= n) break;
         unsigned char b = p[i];
         if (b < 0x80) {
-            while (i + 8 <= n) {
-                uint64_t word;
-                std::memcpy(&word, p + i, 8);
-                if (word & 0x8080808080808080ull) break;
-                std::memcpy(w, &word, 8);
-                w += 8;
-                i += 8;
-            }
-            while (i < n && p[i] < 0x80) *w++ = char(p[i++]);
+            copy_ascii(p, i, n, w, limit);
             continue;
         }
         // Two- and three-byte UTF-8 only: nothing past U+FFFF has a code.
