@@ -49,8 +49,16 @@ struct TimeBracket {
     std::string_view spent;  // the text before the "/"
 };
 
+// The last "（" of a line, by its three bytes (a search for a string
+// compares at every place).
+size_t last_wide_bracket(std::string_view line) {
+    for (size_t i = line.size(); i >= 3; --i)
+        if (line[i - 3] == '\xEF' && line[i - 2] == '\xBC' && line[i - 1] == '\x88') return i - 3;
+    return std::string_view::npos;
+}
+
 TimeBracket find_time_bracket(std::string_view line) {
-    size_t ascii = line.rfind('('), wide = line.rfind("（");
+    size_t ascii = line.rfind('('), wide = last_wide_bracket(line);
     size_t open = ascii == std::string_view::npos ? wide : wide == std::string_view::npos ? ascii : std::max(ascii, wide);
     if (open == std::string_view::npos) return {};
     size_t body = open + (line[open] == '(' ? 1 : 3);
