@@ -62,7 +62,9 @@ TimeBracket find_time_bracket(std::string_view line) {
     size_t open = ascii == std::string_view::npos ? wide : wide == std::string_view::npos ? ascii : std::max(ascii, wide);
     if (open == std::string_view::npos) return {};
     size_t body = open + (line[open] == '(' ? 1 : 3);
-    size_t close = std::min(line.find(')', body), line.find("）", body));
+    // A "）" counts only before the first ")", which usually comes at once.
+    size_t close = line.find(')', body);
+    close = std::min(close, line.substr(0, close).find("）", body));
     std::string_view inner = line.substr(body, close == std::string_view::npos ? std::string_view::npos : close - body);
     size_t slash = inner.find('/');
     if (slash == std::string_view::npos) return {};

@@ -87,8 +87,10 @@ bool contains(std::string_view text, std::string_view part) { return text.find(p
 
 // The separator that ends just before `end`, by its length; 0 for none.
 size_t time_separator_before(std::string_view text, size_t end) {
-    if (text[end - 1] == ':' || text[end - 1] == ' ') return 1;
-    if (end >= 3) {
+    char last = text[end - 1];
+    if (last == ':' || last == ' ') return 1;
+    // "：" ends in 9A, the ideographic space in 80.
+    if ((last == '\x9A' || last == '\x80') && end >= 3) {
         std::string_view last = text.substr(end - 3, 3);
         if (last == "：" || last == "\u3000") return 3;
     }
