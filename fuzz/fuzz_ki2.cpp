@@ -6,6 +6,6 @@
 using namespace zelkor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::check_text_round_trip<parse_ki2_str, to_ki2>(fuzz::as_text(data, size), false);
+    fuzz::check_text_round_trip<parse_ki2_str, write_ki2>(fuzz::as_text(data, size), false);
     return 0;
 }

@@ -5,6 +5,6 @@
 using namespace zelkor;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    fuzz::check_text_round_trip<parse_kif_str, to_kif>(fuzz::as_text(data, size), true);
+    fuzz::check_text_round_trip<parse_kif_str, write_kif>(fuzz::as_text(data, size), true);
     return 0;
 }

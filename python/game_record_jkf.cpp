@@ -1,10 +1,9 @@
 // GameRecord's JKF methods. The JSON text is taken apart by the
 // interpreter's json module; its objects become the core's plain value tree,
 // which the core reader walks.
-#include "game_record_methods.h"
+#include "record_text.h"
 #include "records/formats/jkf_reader.h"
 #include "records/formats/jkf_writer.h"
-#include "text_files.h"
 
 #include <cmath>
 
@@ -104,32 +103,19 @@ PyObject* read_jkf_text(PyObject* text) {
 
 PyObject* from_jkf_str(StrObject text) { return read_jkf_text(text.object); }
 
-PyObject* from_jkf_file(PyObject* path, std::optional<std::string_view> encoding) {
-    std::string s;
-    if (!read_text_with_encoding(path, encoding, default_jkf_encoding, s)) return nullptr;
+PyObject* read_jkf_file_text(std::string_view s) {
     Ref str(text(s));
     return str ? read_jkf_text(str.get()) : nullptr;
-}
-
-PyObject* to_jkf(const GameRecord& record) {
-    std::string out;
-    if (auto e = export_jkf(record, out)) return raise(*e);
-    return text(out);
-}
-
-PyObject* write_jkf(const GameRecord& record, PyObject* path, std::optional<std::string_view> encoding) {
-    std::string out;
-    if (auto e = export_jkf(record, out)) return raise(*e);
-    return write_text_with_encoding(path, out, encoding, default_jkf_encoding) ? none() : nullptr;
 }
 
 }  // namespace
 
 PyMethodDef GAME_RECORD_JKF_METHODS[] = {
     RecordMethods::classmethod<"from_jkf_str($cls, text)", from_jkf_str>(),
-    RecordMethods::classmethod<"from_jkf_file($cls, path, encoding='utf-8')", from_jkf_file>(),
-    RecordMethods::method<"to_jkf($self)", to_jkf>(),
-    RecordMethods::method<"write_jkf($self, path, encoding='utf-8')", write_jkf>(),
+    RecordMethods::classmethod<"from_jkf_file($cls, path, encoding='utf-8')",
+                               record_from_file<read_jkf_file_text, default_jkf_encoding>>(),
+    RecordMethods::method<"to_jkf($self)", record_to_text<export_jkf>>(),
+    RecordMethods::method<"write_jkf($self, path, encoding='utf-8')", write_record_file<export_jkf, default_jkf_encoding>>(),
     {},
 };
 

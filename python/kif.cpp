@@ -5,22 +5,28 @@
 
 namespace zelkor::py {
 
+namespace {
+
+constexpr auto read_kif = record_from_text<parse_kif_str>;
+constexpr auto read_ki2 = record_from_text<parse_ki2_str>;
+
+}  // namespace
+
 PyMethodDef GAME_RECORD_KIF_METHODS[] = {
-    RecordMethods::classmethod<"from_kif_str($cls, text)", record_from_text<parse_kif_str>>(),
-    RecordMethods::classmethod<"from_kif_file($cls, path, encoding=None)",
-                               record_from_file<parse_kif_str, default_kif_encoding>>(),
-    RecordMethods::method<"to_kif($self)", record_to_text<to_kif>>(),
-    RecordMethods::method<"write_kif($self, path, encoding=None)", write_record_file<to_kif, default_kif_encoding>>(),
+    RecordMethods::classmethod<"from_kif_str($cls, text)", read_kif>(),
+    RecordMethods::classmethod<"from_kif_file($cls, path, encoding=None)", record_from_file<read_kif, default_kif_encoding>>(),
+    RecordMethods::method<"to_kif($self)", record_to_text<write_kif>>(),
+    RecordMethods::method<"write_kif($self, path, encoding=None)", write_record_file<write_kif, default_kif_encoding>>(),
     {},
 };
 
 PyMethodDef GAME_RECORD_KI2_METHODS[] = {
-    RecordMethods::classmethod<"from_ki2_str($cls, text)", record_from_text<parse_ki2_str>>(),
+    RecordMethods::classmethod<"from_ki2_str($cls, text)", read_ki2>(),
     RecordMethods::classmethod<"from_ki2_file($cls, path, encoding='shift_jis')",
-                               record_from_file<parse_ki2_str, default_ki2_encoding>>(),
-    RecordMethods::method<"to_ki2($self)", record_to_text<to_ki2>>(),
+                               record_from_file<read_ki2, default_ki2_encoding>>(),
+    RecordMethods::method<"to_ki2($self)", record_to_text<write_ki2>>(),
     RecordMethods::method<"write_ki2($self, path, encoding='shift_jis')",
-                          write_record_file<to_ki2, default_ki2_encoding>>(),
+                          write_record_file<write_ki2, default_ki2_encoding>>(),
     {},
 };
 

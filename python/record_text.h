@@ -1,12 +1,13 @@
 #pragma once
-// The steps every text record format shares: a str read into a new record, a
-// file read in an encoding and then read the same way, a record written as
-// text, and that text written to a file. A reader or writer error becomes
-// ValueError with its own text.
+// The steps every text record format shares, over its core reader
+// Parse(text, out) and writer Write(record, out), each of which answers an
+// error or nothing: a str read into a new record, a file read in an encoding
+// and then read as its format reads text, a record written as text, and that
+// text written to a file. A reader or writer error becomes ValueError with
+// its own text.
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "game_record_methods.h"
 #include "text_files.h"
@@ -15,23 +16,24 @@ namespace zelkor::py {
 
 template <auto Parse>
 PyObject* record_from_text(std::string_view text) {
-    auto r = Parse(text);
-    if (r.index() != 0) return raise(std::get<1>(r));
-    return box(std::get<0>(std::move(r)));
+    std::optional<GameRecord> record;
+    if (auto e = Parse(text, record)) return raise(*e);
+    return box(std::move(*record));
 }
 
-template <auto Parse, EncodingRule Rule>
+// FromText reads the decoded text: record_from_text<Parse> for most formats.
+template <auto FromText, EncodingRule Rule>
 PyObject* record_from_file(PyObject* path, std::optional<std::string_view> encoding) {
     std::string text;
     if (!read_text_with_encoding(path, encoding, Rule, text)) return nullptr;
-    return record_from_text<Parse>(text);
+    return FromText(text);
 }
 
 template <auto Write>
 PyObject* record_to_text(const GameRecord& record) {
-    auto w = Write(record);
-    if (w.index() != 0) return raise(std::get<1>(w));
-    return text(std::get<0>(w));
+    std::string out;
+    if (auto e = Write(record, out)) return raise(*e);
+    return text(out);
 }
 
 // The text is made first, under a borrow that ends before the path or the
@@ -43,9 +45,7 @@ PyObject* write_record_file(PyObject* self, PyObject* path, std::optional<std::s
     {
         Shared<GameRecord> record;
         if (!record.acquire(self)) return nullptr;
-        auto w = Write(record.get());
-        if (w.index() != 0) return raise(std::get<1>(w));
-        out = std::get<0>(std::move(w));
+        if (auto e = Write(record.get(), out)) return raise(*e);
     }
     return write_text_with_encoding(path, out, encoding, Rule) ? none() : nullptr;
 }

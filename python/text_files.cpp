@@ -71,6 +71,10 @@ bool is_auto(std::string_view encoding) { return ascii_upper(encoding) == "AUTO"
 // text, with nothing to decode (most engine logs are ASCII).
 const char* ascii_compatible_codec(const std::string& name) {
     static constexpr const char* CODECS[] = {"utf-8", "shift_jis", "cp932", "euc_jp", "ascii"};
+    // The formats' own defaults are canonical names already, and no codec
+    // search function can take them over from the standard library's.
+    for (const char* codec : {"utf-8", "shift_jis"})
+        if (name == codec) return codec;
     static PyObject* lookup = nullptr;
     if (!lookup) {
         Ref codecs(PyImport_ImportModule("codecs"));
@@ -147,6 +151,20 @@ bool decode_natively(std::string& bytes, std::string_view codec, std::string& ou
         return false;
     out = std::move(text);
     return true;
+}
+
+// UTF-8 text is written as it is, Shift_JIS and code page 932 by the core,
+// with the codecs' bytes; false leaves the text to the interpreter's codec.
+bool encode_natively(std::string_view text, const char* codec, std::string& out) {
+    if (!codec) return false;
+    std::string_view name = codec;
+    if (name == "utf-8") {
+        if (!is_valid_utf8(text)) return false;
+        out.assign(text);
+        return true;
+    }
+    if (name != "shift_jis" && name != "cp932") return false;
+    return encode_shift_jis(text, name == "cp932" ? ShiftJisVariant::CP932 : ShiftJisVariant::SHIFT_JIS, out);
 }
 
 bool read_decoded(PyObject* path_object, const char* codec, std::string& out) {
@@ -327,11 +345,21 @@ bool write_text_with_encoding(PyObject* path, std::string_view text_utf8, std::o
     if (!path_object) return false;
     auto chosen = choose_encoding(path, encoding, rule);
     if (!chosen) return false;
-    Ref str(text(text_utf8));
-    if (!str) return false;
-    Ref encoded(PyUnicode_AsEncodedString(str.get(), chosen->c_str(), "strict"));
-    if (!encoded) return false;
-    if (!PyBytes_Check(encoded.get())) return failed(raise_type_error("encoder must return bytes"));
+    std::string native;
+    std::string_view bytes;
+    Ref encoded;
+    if (encode_natively(text_utf8, ascii_compatible_codec(*chosen), native)) {
+        bytes = native;
+    } else {
+        // The interpreter's codec, which raises its own error for what the
+        // core would not encode.
+        Ref str(text(text_utf8));
+        if (!str) return false;
+        encoded = Ref(PyUnicode_AsEncodedString(str.get(), chosen->c_str(), "strict"));
+        if (!encoded) return false;
+        if (!PyBytes_Check(encoded.get())) return failed(raise_type_error("encoder must return bytes"));
+        bytes = {PyBytes_AS_STRING(encoded.get()), size_t(PyBytes_GET_SIZE(encoded.get()))};
+    }
 
     Ref filename(PyOS_FSPath(path_object.get()));
     if (!filename) return false;
@@ -339,8 +367,7 @@ bool write_text_with_encoding(PyObject* path, std::string_view text_utf8, std::o
     if (!PyUnicode_FSConverter(filename.get(), &fs_bytes)) return false;
     Ref fs_name(fs_bytes);
     std::string target(PyBytes_AS_STRING(fs_name.get()), size_t(PyBytes_GET_SIZE(fs_name.get())));
-    return replace_file_content(target, PyBytes_AS_STRING(encoded.get()), size_t(PyBytes_GET_SIZE(encoded.get())),
-                                filename.get());
+    return replace_file_content(target, bytes.data(), bytes.size(), filename.get());
 }
 
 }  // namespace zelkor::py

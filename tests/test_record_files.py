@@ -1,6 +1,7 @@
 """Record files: paths, the default encodings of the formats, reading with a
 detected encoding, and writing that never leaves a file half written."""
 
+import itertools
 import os
 import pathlib
 
@@ -123,6 +124,54 @@ def test_a_failed_write_leaves_the_old_file(folder, text, encoding, error):
     with pytest.raises(error):
         files.write_text(folder / "new.kif", text, encoding)
     assert not (folder / "new.kif").exists()
+
+
+@pytest.mark.parametrize("codec", ["shift_jis", "cp932"])
+def test_shift_jis_codecs_are_the_interpreters(folder, codec):
+    # The core reads and writes these two itself: every character gives the
+    # interpreter's bytes or the interpreter's error, and every code reads
+    # back as the interpreter reads it.
+    path = folder / "all.txt"
+    written, refused = [], []
+    for c in itertools.chain(range(0x80, 0xD800), range(0xE000, 0x10000)):
+        try:
+            chr(c).encode(codec)
+            written.append(chr(c))
+        except UnicodeEncodeError:
+            refused.append(chr(c))
+    text = "ASCII first, " + "".join(written) + "\n"
+    files.write_text(path, text, codec)
+    assert path.read_bytes() == text.encode(codec)
+    for c in refused + ["\U0001F600"]:
+        with pytest.raises(UnicodeEncodeError) as err:
+            files.write_text(path, "x" + c, codec)
+        with pytest.raises(UnicodeEncodeError) as expected:
+            ("x" + c).encode(codec)
+        assert str(err.value) == str(expected.value)
+    assert path.read_bytes() == text.encode(codec)
+
+    codes = [bytes([b]) for b in range(0x80, 0x100)]
+    codes += [bytes([lead, trail]) for lead in range(0x81, 0x100) for trail in range(0x40, 0x100)]
+    readable = []
+    for code in codes:
+        try:
+            readable.append((code, code.decode(codec)))
+        except UnicodeDecodeError:
+            pass
+    path.write_bytes(b"x".join(code for code, _ in readable))
+    assert files.read_text(path, codec) == "x".join(c for _, c in readable)
+    # A cut lead byte, trail bytes out of range, an empty cell, an NEC
+    # character, the single bytes code page 932 alone defines.
+    for data in (b"a\x81", b"\x81\x39", b"\x81\xfd", b"\x85\x40", b"\x87\x40", b"\x80", b"\xa0", b"\xfd"):
+        path.write_bytes(data)
+        try:
+            expected = data.decode(codec)
+        except UnicodeDecodeError as e:
+            with pytest.raises(UnicodeDecodeError) as err:
+                files.read_text(path, codec)
+            assert str(err.value) == str(e)
+        else:
+            assert files.read_text(path, codec) == expected
 
 
 def test_writing_keeps_the_file_itself(folder):

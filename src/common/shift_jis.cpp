@@ -1,5 +1,10 @@
 #include "common/shift_jis.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 #include "common/cp932_table.h"
 #include "common/text.h"
 
@@ -12,6 +17,10 @@ constexpr int lead_row(unsigned char b) {
     if (b >= 0xE0 && b <= 0xFC) return b - 0xE0 + 31;
     return -1;
 }
+
+constexpr unsigned char row_lead(unsigned row) { return (unsigned char)(row < 31 ? 0x81 + row : 0xE0 + row - 31); }
+
+constexpr unsigned TRAIL_NB = 189;  // trail bytes 40..FC
 
 // The few codes whose Shift_JIS reading differs from code page 932: JIS
 // X 0208's wave dash, double vertical line, minus, cent, pound and not sign.
@@ -26,56 +35,232 @@ constexpr char32_t shift_jis_reading(unsigned index, char32_t cp932) {
     }
 }
 
+constexpr bool cp932_only(unsigned index) { return (detail::CP932_ONLY[index / 64] >> (index % 64)) & 1; }
+
+// A double-byte code as its code page 932 reading in UTF-8, ready to be
+// stored whole:
+//
+//   bits  0-23  the UTF-8 bytes, first byte lowest
+//   bits 24-26  their number (0: the code is undefined)
+//   bit  30     plain Shift_JIS reads the code as another character
+//   bit  31     plain Shift_JIS leaves the code undefined
+constexpr uint32_t UTF8_LENGTH_SHIFT = 24;
+constexpr uint32_t OTHER_IN_SHIFT_JIS = 1u << 30;
+constexpr uint32_t NOT_IN_SHIFT_JIS = 1u << 31;
+
+constexpr uint32_t packed_utf8(char32_t c) {
+    if (c < 0x80) return c | 1u << UTF8_LENGTH_SHIFT;
+    if (c < 0x800) return (0xC0 | c >> 6) | (0x80 | (c & 0x3F)) << 8 | 2u << UTF8_LENGTH_SHIFT;
+    return (0xE0 | c >> 12) | (0x80 | ((c >> 6) & 0x3F)) << 8 | (0x80 | (c & 0x3F)) << 16 | 3u << UTF8_LENGTH_SHIFT;
+}
+
+constexpr std::array<uint32_t, detail::CP932_DOUBLE_BYTE.size()> make_double_byte_utf8() {
+    std::array<uint32_t, detail::CP932_DOUBLE_BYTE.size()> t{};
+    for (unsigned i = 0; i < t.size(); ++i) {
+        char32_t c = detail::CP932_DOUBLE_BYTE[i];
+        if (c == 0) continue;
+        t[i] = packed_utf8(c);
+        if (cp932_only(i)) t[i] |= NOT_IN_SHIFT_JIS;
+        else if (i < TRAIL_NB && shift_jis_reading(i, c) != c) t[i] |= OTHER_IN_SHIFT_JIS;
+    }
+    return t;
+}
+
+constexpr auto DOUBLE_BYTE_UTF8 = make_double_byte_utf8();
+
+// Where a lead byte's row starts in the double-byte table, plus one; 0 for
+// a byte that leads no pair.
+constexpr std::array<uint16_t, 256> make_row_starts() {
+    std::array<uint16_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        if (int row = lead_row((unsigned char)b); row >= 0) t[b] = uint16_t(unsigned(row) * TRAIL_NB + 1);
+    return t;
+}
+
+constexpr auto ROW_STARTS = make_row_starts();
+
+// The single bytes code page 932 adds: 80, A0 and FD..FF.
+constexpr char32_t cp932_single_byte(unsigned char b) {
+    if (b == 0x80) return 0x80;
+    if (b == 0xA0) return 0xF8F0;
+    return b >= 0xFD ? char32_t(0xF8F1 + (b - 0xFD)) : 0;
+}
+
+// Every code point below U+10000 as the code a variant writes for it (below
+// 0x100 one byte, above two), 0 where it has none. Where several codes read
+// as the same character, the codecs write the lowest. Code page 932 also
+// writes the six characters of plain Shift_JIS's own readings; plain
+// Shift_JIS writes the yen sign and the overline as the ASCII bytes its
+// JIS-Roman half reads them as.
+using CodeTable = std::array<uint16_t, 0x10000>;
+
+CodeTable* make_codes(bool cp932) {
+    auto* t = new CodeTable{};
+    for (unsigned b = 0x80; b <= 0xFF; ++b) {
+        if (b >= 0xA1 && b <= 0xDF) (*t)[0xFF61 + (b - 0xA1)] = uint16_t(b);
+        else if (char32_t c = cp932 ? cp932_single_byte((unsigned char)b) : 0) (*t)[c] = uint16_t(b);
+    }
+    for (unsigned i = 0; i < detail::CP932_DOUBLE_BYTE.size(); ++i) {
+        char32_t c = detail::CP932_DOUBLE_BYTE[i];
+        if (c == 0) continue;
+        uint16_t code = uint16_t(row_lead(i / TRAIL_NB) << 8 | (0x40 + i % TRAIL_NB));
+        char32_t jis = i < TRAIL_NB ? shift_jis_reading(i, c) : c;
+        if (cp932) {
+            if ((*t)[c] == 0) (*t)[c] = code;
+            if ((*t)[jis] == 0) (*t)[jis] = code;
+        } else if (!cp932_only(i) && (*t)[jis] == 0) {
+            (*t)[jis] = code;
+        }
+    }
+    if (!cp932) {
+        (*t)[0xA5] = 0x5C;
+        (*t)[0x203E] = 0x7E;
+    }
+    return t;
+}
+
+// Built once, on first use.
+const CodeTable& codes(ShiftJisVariant variant) {
+    static const CodeTable* shift_jis = make_codes(false);
+    static const CodeTable* cp932 = make_codes(true);
+    return variant == ShiftJisVariant::CP932 ? *cp932 : *shift_jis;
+}
+
+// Copies the ASCII run at p[i] as it stands, eight bytes at a time where
+// it can, as far as there is room before `limit`.
+inline void copy_ascii(const unsigned char* p, size_t& i, size_t n, char*& w, const char* limit) {
+    while (i + 8 <= n && size_t(limit - w) >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if (word & 0x8080808080808080ull) break;
+        std::memcpy(w, &word, 8);
+        w += 8;
+        i += 8;
+    }
+    while (i < n && p[i] < 0x80 && w < limit) *w++ = char(p[i++]);
+}
+
 }  // namespace
 
+// The output is written through a pointer into a string sized ahead (one
+// and a half bytes per byte covers text of kanji and ASCII), and grown
+// only when half-width katakana, three bytes for one, need more.
 bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::string& out, size_t& bad_at) {
-    size_t start = out.size();
-    out.reserve(start + bytes.size() + bytes.size() / 2);
+    const size_t start = out.size();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    size_t n = bytes.size();
-    bool cp932 = variant == ShiftJisVariant::CP932;
+    const size_t n = bytes.size();
+    const bool cp932 = variant == ShiftJisVariant::CP932;
+    const uint32_t differs = cp932 ? 0 : NOT_IN_SHIFT_JIS | OTHER_IN_SHIFT_JIS;
+    out.resize(start + n + n / 2 + 16);
+    char* w = out.data() + start;
+    char* limit = out.data() + out.size();
+    auto put = [&w](uint32_t packed) {
+        std::memcpy(w, &packed, 4);
+        w += (packed >> UTF8_LENGTH_SHIFT) & 7;
+    };
+    auto fail = [&](size_t at) {
+        out.resize(start);
+        bad_at = at;
+        return false;
+    };
     for (size_t i = 0; i < n;) {
+        if (size_t(limit - w) < 16) {
+            size_t used = size_t(w - out.data());
+            out.resize(std::max(out.size() * 2, used + 16));
+            w = out.data() + used;
+            limit = out.data() + out.size();
+        }
+        // Runs of double-byte characters, the bulk of a Japanese text, go
+        // through this loop; it leaves every other case to the steps below.
+        for (char* last = limit - 4; i + 1 < n && w <= last;) {
+            unsigned start = ROW_STARTS[p[i]], trail = unsigned(p[i + 1]) - 0x40;
+            if (start == 0 || trail >= TRAIL_NB) break;
+            uint32_t packed = DOUBLE_BYTE_UTF8[start - 1 + trail];
+            if (packed == 0 || (packed & differs)) break;
+            std::memcpy(w, &packed, 4);
+            w += (packed >> UTF8_LENGTH_SHIFT) & 7;
+            i += 2;
+        }
+        if (i >= n) break;
+        if (size_t(limit - w) < 16) continue;
         unsigned char b = p[i];
         if (b < 0x80) {
-            // Runs of ASCII are copied as they stand.
-            size_t j = i + 1;
-            while (j < n && p[j] < 0x80) ++j;
-            out.append(bytes.data() + i, j - i);
-            i = j;
+            copy_ascii(p, i, n, w, limit);
             continue;
         }
-        if (b >= 0xA1 && b <= 0xDF) {  // half-width katakana
-            append_utf8(out, char32_t(0xFF61 + (b - 0xA1)));
-            ++i;
-            continue;
-        }
-        int row = lead_row(b);
-        if (row < 0) {
-            // Code page 932 gives the remaining single bytes private code points.
-            if (cp932 && (b == 0x80 || b == 0xA0 || b >= 0xFD)) {
-                append_utf8(out, b == 0x80 ? char32_t(0x80) : b == 0xA0 ? char32_t(0xF8F0) : char32_t(0xF8F1 + (b - 0xFD)));
-                ++i;
-                continue;
+        if (int row = lead_row(b); row >= 0) {
+            unsigned trail = i + 1 < n ? unsigned(p[i + 1]) - 0x40 : TRAIL_NB;
+            unsigned index = unsigned(row) * TRAIL_NB + trail;
+            uint32_t packed = trail < TRAIL_NB ? DOUBLE_BYTE_UTF8[index] : 0;
+            if (packed & differs) {
+                if (packed & NOT_IN_SHIFT_JIS) return fail(i);
+                packed = packed_utf8(shift_jis_reading(index, 0));
             }
-            out.resize(start);
-            bad_at = i;
-            return false;
+            if (packed == 0) return fail(i);
+            put(packed);
+            i += 2;
+        } else if (b >= 0xA1 && b <= 0xDF) {  // half-width katakana
+            put(packed_utf8(char32_t(0xFF61 + (b - 0xA1))));
+            ++i;
+        } else if (char32_t c = cp932 ? cp932_single_byte(b) : 0) {
+            put(packed_utf8(c));
+            ++i;
+        } else {
+            return fail(i);
         }
-        unsigned char t = i + 1 < n ? p[i + 1] : 0;
-        unsigned index = unsigned(row) * 189 + (t - 0x40);
-        char32_t c = t >= 0x40 && t <= 0xFC ? detail::CP932_DOUBLE_BYTE[index] : 0;
-        if (c != 0 && !cp932) {
-            if ((detail::CP932_ONLY[index / 64] >> (index % 64)) & 1) c = 0;
-            else if (row == 0) c = shift_jis_reading(index, c);
-        }
-        if (c == 0) {
-            out.resize(start);
-            bad_at = i;
-            return false;
-        }
-        append_utf8(out, c);
-        i += 2;
     }
+    out.resize(size_t(w - out.data()));
+    return true;
+}
+
+bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, std::string& out) {
+    const size_t start = out.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    const uint16_t* code_of = codes(variant).data();
+    // No character takes more bytes than its UTF-8.
+    out.resize(start + n);
+    char* w = out.data() + start;
+    const char* limit = out.data() + out.size();
+    for (size_t i = 0; i < n;) {
+        // Runs of three-byte characters with double-byte codes, the bulk of
+        // a Japanese text; every other case is left to the steps below.
+        while (i + 3 <= n && (p[i] & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            char32_t c = char32_t(p[i] & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+            uint16_t code = code_of[c];
+            if (c < 0x800 || code < 0x100) break;
+            w[0] = char(code >> 8);
+            w[1] = char(code & 0xFF);
+            w += 2;
+            i += 3;
+        }
+        if (i >= n) break;
+        unsigned char b = p[i];
+        if (b < 0x80) {
+            copy_ascii(p, i, n, w, limit);
+            continue;
+        }
+        // Two- and three-byte UTF-8 only: nothing past U+FFFF has a code.
+        // An overlong form reads as 0, which has none.
+        char32_t c = 0;
+        if (b >= 0xE0 && b <= 0xEF && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            c = char32_t(b & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+            if (c < 0x800) c = 0;
+            i += 3;
+        } else if (b >= 0xC2 && b <= 0xDF && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+            c = char32_t(b & 0x1F) << 6 | (p[i + 1] & 0x3F);
+            i += 2;
+        }
+        uint16_t code = code_of[c];
+        if (code == 0) {
+            out.resize(start);
+            return false;
+        }
+        w[0] = char(code >> 8);
+        w[code >= 0x100] = char(code & 0xFF);
+        w += 1 + (code >= 0x100);
+    }
+    out.resize(size_t(w - out.data()));
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // Japanese text files as Windows programs write them: Shift_JIS, and code
 // page 932, its superset with the NEC and IBM characters (髙, ①, …). Both
-// decode to UTF-8 exactly as Python's "shift_jis" and "cp932" codecs do.
+// decode from and encode to UTF-8 exactly as Python's "shift_jis" and
+// "cp932" codecs do.
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -14,5 +15,10 @@ enum class ShiftJisVariant : bool { SHIFT_JIS, CP932 };
 // the variant does not define, with its offset in `bad_at` and `out` as
 // it was.
 bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::string& out, size_t& bad_at);
+
+// Appends the bytes of the UTF-8 `text` in the variant to `out`; false, with
+// `out` as it was, when the text is no valid UTF-8 or holds a character the
+// variant has no code for.
+bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, std::string& out);
 
 }  // namespace zelkor

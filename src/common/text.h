@@ -87,8 +87,9 @@ constexpr bool is_ascii_non_space(char c) {
 }
 
 constexpr std::string_view trim_unicode_space_start(std::string_view s) {
-    if (!s.empty() && is_ascii_non_space(s.front())) return s;
     size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    if (b < s.size() && is_ascii_non_space(s[b])) return s.substr(b);
     while (b < s.size()) {
         char32_t c;
         int n = utf8_decode(s, b, c);
@@ -99,8 +100,9 @@ constexpr std::string_view trim_unicode_space_start(std::string_view s) {
 }
 
 constexpr std::string_view trim_unicode_space_end(std::string_view s) {
-    if (!s.empty() && is_ascii_non_space(s.back())) return s;
     size_t e = s.size();
+    while (e > 0 && s[e - 1] == ' ') --e;
+    if (e > 0 && is_ascii_non_space(s[e - 1])) return s.substr(0, e);
     while (e > 0) {
         size_t k = e - 1;
         while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
@@ -145,7 +147,10 @@ constexpr bool next_line(std::string_view& rest, std::string_view& line) {
     size_t end = std::string_view::npos;
     for (size_t at = 0; at < rest.size(); at += WINDOW) {
         std::string_view window = rest.substr(at, WINDOW);
-        size_t hit = std::min(window.find('\n'), window.find('\r'));
+        // A CR is looked for only before the first LF: in a text of LF
+        // lines that is the line itself.
+        size_t lf = window.find('\n');
+        size_t hit = std::min(lf, window.substr(0, lf).find('\r'));
         if (hit != std::string_view::npos) {
             end = at + hit;
             break;

@@ -1,5 +1,7 @@
 #include "common/text_detect.h"
 
+#include <cstring>
+
 #include "common/shift_jis.h"
 #include "common/text.h"
 
@@ -21,17 +23,21 @@ DetectedEncoding decode_detected(std::string_view bytes, std::string& out) {
     return DetectedEncoding::UTF8;
 }
 
+// The text between line ends moves in one block per line.
 void translate_line_ends(std::string& s) {
-    size_t at = s.find('\r');
-    if (at == std::string::npos) return;
-    size_t w = at;
-    for (size_t r = at; r < s.size(); ++r) {
-        if (s[r] != '\r') {
-            s[w++] = s[r];
-        } else {
-            s[w++] = '\n';
-            if (r + 1 < s.size() && s[r + 1] == '\n') ++r;
-        }
+    char* base = s.data();
+    const size_t n = s.size();
+    const void* first = std::memchr(base, '\r', n);
+    if (!first) return;
+    size_t w = size_t(static_cast<const char*>(first) - base), r = w;
+    while (r < n) {
+        base[w++] = '\n';
+        r += r + 1 < n && base[r + 1] == '\n' ? 2 : 1;
+        const void* next = std::memchr(base + r, '\r', n - r);
+        size_t end = next ? size_t(static_cast<const char*>(next) - base) : n;
+        std::memmove(base + w, base + r, end - r);
+        w += end - r;
+        r = end;
     }
     s.resize(w);
 }

@@ -36,53 +36,44 @@ std::string corpus_text(const std::string& name) {
 bool is_ki2(const std::string& name) { return name.starts_with("ki2/"); }
 
 std::optional<GameRecord> read_as(const std::string& name, const std::string& text, std::string& error) {
+    std::optional<GameRecord> r;
     if (is_ki2(name)) {
-        auto r = parse_ki2_str(text);
-        if (auto* e = std::get_if<Ki2Error>(&r)) return error = e->display(), std::nullopt;
-        return std::get<GameRecord>(std::move(r));
+        if (auto e = parse_ki2_str(text, r)) return error = e->display(), std::nullopt;
+    } else if (auto e = parse_kif_str(text, r)) {
+        return error = e->display(), std::nullopt;
     }
-    auto r = parse_kif_str(text);
-    if (auto* e = std::get_if<KifError>(&r)) return error = e->display(), std::nullopt;
-    return std::get<GameRecord>(std::move(r));
+    return r;
 }
 
-GameRecord kif(std::string_view text) {
-    auto r = parse_kif_str(text);
-    if (auto* e = std::get_if<KifError>(&r)) {
+template <auto Parse>
+GameRecord read_or_fail(std::string_view text) {
+    std::optional<GameRecord> r;
+    if (auto e = Parse(text, r)) {
         std::fprintf(stderr, "unexpected error: %s\n", e->display().c_str());
         CHECK(false);
         return *GameRecord::from_main_line("x", {}, std::nullopt);
     }
-    return std::get<GameRecord>(std::move(r));
+    return std::move(*r);
 }
 
+GameRecord kif(std::string_view text) { return read_or_fail<parse_kif_str>(text); }
+GameRecord ki2(std::string_view text) { return read_or_fail<parse_ki2_str>(text); }
+
 std::string kif_error(std::string_view text) {
-    auto r = parse_kif_str(text);
-    auto* e = std::get_if<KifError>(&r);
+    std::optional<GameRecord> r;
+    auto e = parse_kif_str(text, r);
     return e ? e->display() : "<read>";
 }
 
-GameRecord ki2(std::string_view text) {
-    auto r = parse_ki2_str(text);
-    if (auto* e = std::get_if<Ki2Error>(&r)) {
-        std::fprintf(stderr, "unexpected error: %s\n", e->display().c_str());
-        CHECK(false);
-        return *GameRecord::from_main_line("x", {}, std::nullopt);
-    }
-    return std::get<GameRecord>(std::move(r));
+template <auto Write>
+std::string written_or_error(const GameRecord& r) {
+    std::string out;
+    if (auto e = Write(r, out)) return "<error " + e->display() + ">";
+    return out;
 }
 
-std::string write_kif(const GameRecord& r) {
-    auto w = to_kif(r);
-    if (auto* e = std::get_if<KifError>(&w)) return "<error " + e->display() + ">";
-    return std::get<std::string>(w);
-}
-
-std::string write_ki2(const GameRecord& r) {
-    auto w = to_ki2(r);
-    if (auto* e = std::get_if<Ki2Error>(&w)) return "<error " + e->display() + ">";
-    return std::get<std::string>(w);
-}
+std::string kif_text(const GameRecord& r) { return written_or_error<zelkor::write_kif>(r); }
+std::string ki2_text(const GameRecord& r) { return written_or_error<zelkor::write_ki2>(r); }
 
 // The alternative lines of a record: every child after a node's first.
 size_t variation_count(const GameRecord& r) {
@@ -254,8 +245,8 @@ TEST(kif_corpus_round_trips) {
         std::string error;
         auto r = read_as(name, corpus_text(name), error);
         if (!r) continue;  // reported by the corpus table
-        auto back_kif = read_as("kif/", write_kif(*r), error);
-        auto back_ki2 = read_as("ki2/", write_ki2(*r), error);
+        auto back_kif = read_as("kif/", kif_text(*r), error);
+        auto back_ki2 = read_as("ki2/", ki2_text(*r), error);
         auto d1 = back_kif ? record_difference(*r, *back_kif) : error;
         auto d2 = back_ki2 ? record_difference(*r, *back_ki2, false) : error;
         if (d1 || d2) {
@@ -410,10 +401,10 @@ TEST(kif_random_records_round_trip) {
         unsigned length = seed % 8 == 7 ? 230 : gen.below(40);
         GameRecord r = gen.make(sfen, length, SpecialMoveKind(seed % 16));
         std::string error;
-        std::string text = write_kif(r);
+        std::string text = kif_text(r);
         auto back = read_as("kif/", text, error);
         auto d = back ? record_difference(r, *back) : error;
-        std::string text2 = write_ki2(r);
+        std::string text2 = ki2_text(r);
         auto back2 = read_as("ki2/", text2, error);
         auto d2 = back2 ? record_difference(r, *back2, false) : error;
         if (d || d2) {
@@ -436,7 +427,7 @@ TEST(kif_reader_cases) {
     GameRecord unknown = kif("手合割：トンボ\n");
     CHECK(unknown.init_position_sfen() == STARTPOS_SFEN && attribute(unknown, "手合割") == "トンボ");
     // Written back in its own words, which read as the same start.
-    CHECK(write_kif(unknown).starts_with("手合割：トンボ\n"));
+    CHECK(kif_text(unknown).starts_with("手合割：トンボ\n"));
 
     std::string diagram = "後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n+---------------------------+\n"
                           "| ・ ・ ・ ・v玉 ・ ・ ・ ・|一\n";
@@ -515,11 +506,11 @@ TEST(kif_reader_cases) {
 
 TEST(kif_writer_texts) {
     GameRecord bare = *GameRecord::from_main_line(std::string(STARTPOS_SFEN), {}, std::nullopt);
-    CHECK_EQ(write_kif(bare), "手数----指手---------消費時間--\n");
+    CHECK_EQ(kif_text(bare), "手数----指手---------消費時間--\n");
     GameRecord resign = *GameRecord::from_main_line(std::string(STARTPOS_SFEN), {},
                                                     SpecialMoveRecord{.kind = SpecialMoveKind::RESIGN, .result = GameResult::WHITE_WIN,
                                                                       .time_ms = 0u});
-    CHECK_EQ(write_kif(resign), "手数----指手---------消費時間--\n   1 投了         ( 0:00/00:00:00)\nまで0手で後手の勝ち\n");
+    CHECK_EQ(kif_text(resign), "手数----指手---------消費時間--\n   1 投了         ( 0:00/00:00:00)\nまで0手で後手の勝ち\n");
 
     auto play = [](std::vector<std::pair<std::string_view, std::optional<uint32_t>>> moves, std::string sfen) {
         std::vector<MoveRecord> records;
@@ -529,7 +520,7 @@ TEST(kif_writer_texts) {
     GameRecord timed = play({{"2g2f", 61500}, {"8c8d", 3723000}, {"2f2e", 6000000}, {"8d8e", std::nullopt},
                              {"2e2d", 0}, {"2c2d", 0}},
                             std::string(STARTPOS_SFEN));
-    CHECK_EQ(write_kif(timed), "手数----指手---------消費時間--\n"
+    CHECK_EQ(kif_text(timed), "手数----指手---------消費時間--\n"
                                "   1 ２六歩(27)   ( 1:01/00:01:01)\n"
                                "   2 ８四歩(83)   (62:03/01:02:03)\n"
                                "   3 ２五歩(26)   (100:00/01:41:01)\n"
@@ -541,7 +532,7 @@ TEST(kif_writer_texts) {
     silver.metadata.black_player = "太郎\n   1 ５五角打\r二";
     silver.metadata.time_control = TimeControl{3600, 30, 0};
     silver.metadata.attributes = {{"戦型", "相掛かり"}, {"手合割", "平手"}};
-    std::string text = write_kif(silver);
+    std::string text = kif_text(silver);
     CHECK(text.find("持ち時間：1時間0分秒読み30秒\n先手：太郎    1 ５五角打 二\n戦型：相掛かり\n手合割：平手\n後手の持駒：なし\n") !=
           std::string::npos);
     CHECK(text.find("先手の持駒：歩十八\n先手番\n") != std::string::npos);
@@ -550,19 +541,19 @@ TEST(kif_writer_texts) {
     // A variation move that cannot be played is refused with its ply.
     GameRecord bad = play({{"7g7f", std::nullopt}}, std::string(STARTPOS_SFEN));
     bad.add_variation_line(0, {MoveRecord(*move_from_usi("7f7e"))});
-    CHECK_EQ(write_kif(bad), "<error invalid KIF move: illegal variation move at ply 1>");
+    CHECK_EQ(kif_text(bad), "<error invalid KIF move: illegal variation move at ply 1>");
     GameRecord illegal = play({{"7g7e", std::nullopt}}, std::string(STARTPOS_SFEN));
-    CHECK_EQ(write_kif(illegal), "<error illegal move at index 0>");
+    CHECK_EQ(kif_text(illegal), "<error illegal move at index 0>");
 }
 
 TEST(ki2_reader_cases) {
-    auto r = parse_ki2_str("７六歩３四歩　２六歩\n");
-    CHECK(std::holds_alternative<GameRecord>(r) && usi_moves(std::get<GameRecord>(r), 0) == "7g7f 3c3d 2g2f");
-    auto twice = parse_ki2_str("▲７六歩△３四歩\n７六歩\n");
-    CHECK(std::holds_alternative<Ki2Error>(twice) && std::get<Ki2Error>(twice).display() == "invalid KI2 move: ７六歩");
-    auto illegal = parse_ki2_str("▲７六歩△３四歩\n▲７四歩(76)\n");
-    CHECK(std::holds_alternative<Ki2Error>(illegal) &&
-          std::get<Ki2Error>(illegal).display() == "illegal move at index 2 (line 2: ▲７四歩(76))");
+    CHECK_EQ(usi_moves(ki2("７六歩３四歩　２六歩\n"), 0), "7g7f 3c3d 2g2f");
+    // A refused text leaves the output as it was.
+    std::optional<GameRecord> r;
+    auto twice = parse_ki2_str("▲７六歩△３四歩\n７六歩\n", r);
+    CHECK(twice && twice->display() == "invalid KI2 move: ７六歩" && !r);
+    auto illegal = parse_ki2_str("▲７六歩△３四歩\n▲７四歩(76)\n", r);
+    CHECK(illegal && illegal->display() == "illegal move at index 2 (line 2: ▲７四歩(76))" && !r);
     constexpr std::string_view DRAGONS = "後手の持駒：なし\n  ９ ８ ７ ６ ５ ４ ３ ２ １\n+---------------------------+\n"
                                          "| ・ ・ ・ ・v玉 ・ ・ ・ ・|一\n| ・ ・ ・ ・ ・ ・ ・ ・ ・|二\n"
                                          "| ・ ・ ・ ・ ・ ・ ・ ・ ・|三\n| ・ ・ ・ ・ ・ ・ ・ ・ ・|四\n"

@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 
 #include "board/position/position.h"
 #include "records/formats/kif_error.h"
@@ -18,13 +17,15 @@
 
 namespace zelkor {
 
-// Reads a KIF text; every move is replayed and must be legal.
-std::variant<GameRecord, KifError> parse_kif_str(std::string_view text);
+// Reads a KIF text; every move is replayed and must be legal. On failure
+// `out` is untouched.
+std::optional<KifError> parse_kif_str(std::string_view text, std::optional<GameRecord>& out);
 // Writes a record as KIF: what parse_kif_str reads back as the same record.
-std::variant<std::string, KifError> to_kif(const GameRecord& record);
+// On failure `out` is untouched.
+std::optional<KifError> write_kif(const GameRecord& record, std::string& out);
 
-std::variant<GameRecord, Ki2Error> parse_ki2_str(std::string_view text);
-std::variant<std::string, Ki2Error> to_ki2(const GameRecord& record);
+std::optional<Ki2Error> parse_ki2_str(std::string_view text, std::optional<GameRecord>& out);
+std::optional<Ki2Error> write_ki2(const GameRecord& record, std::string& out);
 
 // The stand-alone diagram of a position, without a final line feed.
 std::string board_to_bod(const Position& pos);

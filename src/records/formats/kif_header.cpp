@@ -144,12 +144,24 @@ std::vector<KifLine> split_kif_lines(std::string_view text) {
     while (text.starts_with(BOM)) text.remove_prefix(BOM.size());
     std::string_view line;
     uint32_t number = 0;
-    while (next_line(text, line)) {
+    auto add = [&] {
         ++number;
-        // A CR LF pair after a lone CR (CR CR LF) ends an empty line.
         std::string_view t = trim_unicode_space(line);
         if (!t.empty()) lines.push_back({t, number});
+    };
+    if (text.find('\r') == std::string_view::npos) {
+        // Lines that all end in LF, as a file reads once its line ends are
+        // translated: one search a line.
+        while (!text.empty()) {
+            size_t lf = text.find('\n');
+            line = text.substr(0, lf);
+            text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
+            add();
+        }
+        return lines;
     }
+    // A CR LF pair after a lone CR (CR CR LF) ends an empty line.
+    while (next_line(text, line)) add();
     return lines;
 }
 

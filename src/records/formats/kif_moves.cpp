@@ -1,5 +1,7 @@
 #include "records/formats/kif_moves.h"
 
+#include <algorithm>
+
 #include "common/kanji.h"
 #include "common/text.h"
 #include "records/formats/ki2_move.h"
@@ -47,13 +49,22 @@ struct TimeBracket {
     std::string_view spent;  // the text before the "/"
 };
 
+// The last "（" of a line, by its three bytes (a search for a string
+// compares at every place).
+size_t last_wide_bracket(std::string_view line) {
+    for (size_t i = line.size(); i >= 3; --i)
+        if (line[i - 3] == '\xEF' && line[i - 2] == '\xBC' && line[i - 1] == '\x88') return i - 3;
+    return std::string_view::npos;
+}
+
 TimeBracket find_time_bracket(std::string_view line) {
-    size_t open = std::string_view::npos;
-    for (size_t i = 0; i < line.size(); ++i)
-        if (is_open_bracket(line, i)) open = i;
+    size_t ascii = line.rfind('('), wide = last_wide_bracket(line);
+    size_t open = ascii == std::string_view::npos ? wide : wide == std::string_view::npos ? ascii : std::max(ascii, wide);
     if (open == std::string_view::npos) return {};
     size_t body = open + (line[open] == '(' ? 1 : 3);
-    size_t close = std::min(line.find(')', body), line.find("）", body));
+    // A "）" counts only before the first ")", which usually comes at once.
+    size_t close = line.find(')', body);
+    close = std::min(close, line.substr(0, close).find("）", body));
     std::string_view inner = line.substr(body, close == std::string_view::npos ? std::string_view::npos : close - body);
     size_t slash = inner.find('/');
     if (slash == std::string_view::npos) return {};

@@ -34,7 +34,7 @@ public:
 
     explicit KifFamilyReader(std::string_view text) : lines_(split_kif_lines(text)) {}
 
-    std::variant<GameRecord, Err> read() {
+    std::optional<Err> read(std::optional<GameRecord>& out) {
         KifHeader header;
         if (auto problem = read_kif_header(lines_, KI2 ? KifFormat::KI2 : KifFormat::KIF, header))
             return Err(Kind::BAD_LINE, problem->line);
@@ -60,7 +60,8 @@ public:
             if (auto e = read_block(record, at, end)) return *e;
             at = end;
         }
-        return std::move(record);
+        out = std::move(record);
+        return std::nullopt;
     }
 
 private:
@@ -69,6 +70,9 @@ private:
         std::vector<MoveRecord> moves;
         std::optional<SpecialMoveRecord> terminal;
         std::optional<std::string> pending_comment;
+        // The comment of the last move, grown line by line and given to the
+        // move once its lines are over.
+        std::optional<std::string> last_comment;
         std::optional<uint32_t> pending_time;
         Square last = SQ_NONE;
         // The main line's comments before its first move belong to the record.
@@ -95,12 +99,15 @@ private:
 
     void add_comment(Play& play, std::string_view text) {
         if (play.terminal) append_comment(play.terminal->comment, text);
-        else if (!play.moves.empty()) {
-            MoveRecord& m = play.moves.back();
-            auto old = m.comment();
-            m.set_comment(old ? std::string(*old) + '\n' + std::string(text) : std::string(text));
-        } else if (play.record_comment) append_comment(*play.record_comment, text);
+        else if (!play.moves.empty()) append_comment(play.last_comment, text);
+        else if (play.record_comment) append_comment(*play.record_comment, text);
         else append_comment(play.pending_comment, text);
+    }
+
+    void close_last_comment(Play& play) {
+        if (!play.last_comment) return;
+        play.moves.back().set_comment(std::move(play.last_comment));
+        play.last_comment.reset();
     }
 
     std::optional<Err> play_move(Play& play, Move move, const KifLine& l, bool main,
@@ -109,7 +116,9 @@ private:
             if (main) return Err(Kind::ILLEGAL_MOVE_ON_LINE, play.moves.size(), l.number, l.text);
             return bad_move(l);
         }
-        play.moves.emplace_back(move, time_ms ? time_ms : play.pending_time, std::move(play.pending_comment));
+        close_last_comment(play);
+        play.moves.emplace_back(move, time_ms ? time_ms : play.pending_time);
+        play.last_comment = std::move(play.pending_comment);
         play.pending_comment.reset();
         play.pending_time.reset();
         play.last = to_sq(move);
@@ -204,6 +213,7 @@ private:
             }
             if (e) return e;
         }
+        close_last_comment(play);
         return std::nullopt;
     }
 
@@ -259,21 +269,14 @@ private:
     std::vector<Span> spans_;
 };
 
-template <class Kind, class Result>
-Result read_with(std::string_view text) {
-    auto r = KifFamilyReader<Kind>(text).read();
-    if (auto* e = std::get_if<Error<Kind>>(&r)) return std::move(*e);
-    return std::move(std::get<GameRecord>(r));
-}
-
 }  // namespace
 
-std::variant<GameRecord, KifError> parse_kif_str(std::string_view text) {
-    return read_with<KifErrorKind, std::variant<GameRecord, KifError>>(text);
+std::optional<KifError> parse_kif_str(std::string_view text, std::optional<GameRecord>& out) {
+    return KifFamilyReader<KifErrorKind>(text).read(out);
 }
 
-std::variant<GameRecord, Ki2Error> parse_ki2_str(std::string_view text) {
-    return read_with<Ki2ErrorKind, std::variant<GameRecord, Ki2Error>>(text);
+std::optional<Ki2Error> parse_ki2_str(std::string_view text, std::optional<GameRecord>& out) {
+    return KifFamilyReader<Ki2ErrorKind>(text).read(out);
 }
 
 }  // namespace zelkor

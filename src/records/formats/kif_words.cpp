@@ -85,48 +85,43 @@ constexpr std::string_view side_name(Color c) { return c == WHITE ? "後手" : "
 
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
-bool is_time_separator(std::string_view text, size_t i, size_t& len) {
-    if (text[i] == ':' || text[i] == ' ') {
-        len = 1;
-        return true;
+// The separator that ends just before `end`, by its length; 0 for none.
+size_t time_separator_before(std::string_view text, size_t end) {
+    char last = text[end - 1];
+    if (last == ':' || last == ' ') return 1;
+    // "：" ends in 9A, the ideographic space in 80.
+    if ((last == '\x9A' || last == '\x80') && end >= 3) {
+        std::string_view last = text.substr(end - 3, 3);
+        if (last == "：" || last == "\u3000") return 3;
     }
-    if (text.substr(i, 3) == "：" || text.substr(i, 3) == "\u3000") {
-        len = 3;
-        return true;
-    }
-    return false;
+    return 0;
 }
 
 // Numbers from the last: each weighs 60 times the one after it. Pieces that
-// are not numbers are passed over.
+// are not numbers are passed over. The pieces are taken from the end, so
+// that a number's weight is known when it is read.
 KifTime weigh_time_pieces(std::string_view text) {
-    std::vector<std::string_view> pieces;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size();) {
-        size_t len;
-        if (is_time_separator(text, i, len)) {
-            pieces.push_back(text.substr(start, i - start));
-            i += len;
-            start = i;
-        } else {
-            ++i;
-        }
-    }
-    pieces.push_back(text.substr(start));
     constexpr uint64_t LIMIT = UINT32_MAX;
     uint64_t total = 0, weight = 1;
     bool any = false;
-    for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    size_t end = text.size();
+    while (true) {
+        size_t start = end, separator = 0;
+        while (start > 0 && (separator = time_separator_before(text, start)) == 0) --start;
+        std::string_view piece = text.substr(start, end - start);
         uint32_t value;
-        if (it->empty() || parse_int_kind(*it, value)) continue;
-        any = true;
-        if (value != 0) {
-            if (weight > LIMIT / 1000) return {.ok = false};
-            total += uint64_t(value) * weight;
-            if (total > LIMIT / 1000) return {.ok = false};
+        if (!piece.empty() && !parse_int_kind(piece, value)) {
+            any = true;
+            if (value != 0) {
+                if (weight > LIMIT / 1000) return {.ok = false};
+                total += uint64_t(value) * weight;
+                if (total > LIMIT / 1000) return {.ok = false};
+            }
+            // Past the limit only zeros may follow; the weight stops growing there.
+            weight = weight > LIMIT ? weight : weight * 60;
         }
-        // Past the limit only zeros may follow; the weight stops growing there.
-        weight = weight > LIMIT ? weight : weight * 60;
+        if (start == 0) break;
+        end = start - separator;
     }
     if (!any) return {};
     return {.ok = true, .ms = uint32_t(total * 1000)};

@@ -18,16 +18,25 @@ namespace {
 
 constexpr std::string_view COLUMN_HEADER = "手数----指手---------消費時間--";
 
-// A header value never breaks the line structure: line ends become spaces.
-std::string one_line(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c == '\n' || c == '\r') c = ' ';
-    return s;
+// The text is written line by line into one string, each line with its LF.
+void append_line(std::string& out, std::string_view line) {
+    out += line;
+    out += '\n';
 }
 
-void append_header(std::vector<std::string>& lines, std::string_view key, std::string_view value) {
-    lines.push_back(one_line(key) + "：" + one_line(value));
+// A header value never breaks the line structure: line ends become spaces.
+void append_one_line(std::string& out, std::string_view text) {
+    size_t at = out.size();
+    out += text;
+    for (size_t i = at; i < out.size(); ++i)
+        if (out[i] == '\n' || out[i] == '\r') out[i] = ' ';
+}
+
+void append_header(std::string& out, std::string_view key, std::string_view value) {
+    append_one_line(out, key);
+    out += "：";
+    append_one_line(out, value);
+    out += '\n';
 }
 
 // The 持ち時間 value: the words when they say it exactly, else the spec
@@ -38,18 +47,18 @@ std::string time_limit_text(const TimeControl& tc) {
     return words ? tc.to_kif() : tc.to_spec();
 }
 
-void append_metadata(std::vector<std::string>& lines, const GameRecordMetadata& m) {
+void append_metadata(std::string& out, const GameRecordMetadata& m) {
     auto text = [&](std::string_view key, const std::optional<std::string>& v) {
-        if (v) append_header(lines, key, *v);
+        if (v) append_header(out, key, *v);
     };
     text("棋戦", m.event);
     text("場所", m.site);
     text("開始日時", m.start_date);
     text("終了日時", m.end_date);
-    if (m.time_control) append_header(lines, "持ち時間", time_limit_text(*m.time_control));
-    if (m.black_time_control) append_header(lines, "先手持ち時間", m.black_time_control->to_spec());
-    if (m.white_time_control) append_header(lines, "後手持ち時間", m.white_time_control->to_spec());
-    if (m.max_moves) append_header(lines, "最大手数", std::to_string(*m.max_moves));
+    if (m.time_control) append_header(out, "持ち時間", time_limit_text(*m.time_control));
+    if (m.black_time_control) append_header(out, "先手持ち時間", m.black_time_control->to_spec());
+    if (m.white_time_control) append_header(out, "後手持ち時間", m.white_time_control->to_spec());
+    if (m.max_moves) append_header(out, "最大手数", std::to_string(*m.max_moves));
     text("持将棋", m.impasse_rule);
     text("先手", m.black_player);
     text("後手", m.white_player);
@@ -65,26 +74,26 @@ void append_metadata(std::vector<std::string>& lines, const GameRecordMetadata& 
     for (const auto& [key, value] : m.attributes) {
         bool skip = false;
         for (const auto& [k, present] : written) skip |= k == key && present;
-        if (!skip) append_header(lines, key, value);
+        if (!skip) append_header(out, key, value);
     }
 }
 
 // Comment lines "*…", one per line of the text. A line that would read as
 // an evaluation line is kept apart from its star.
-void append_comments(std::vector<std::string>& lines, std::string_view text) {
+void append_comments(std::string& out, std::string_view text) {
     std::string_view piece;
     while (next_line(text, piece)) {
         piece = trim_unicode_space(piece);
         if (piece.empty()) continue;
-        std::string line = piece.starts_with("*評価値=") ? "* " : "*";
-        lines.push_back(line + std::string(piece));
+        out += piece.starts_with("*評価値=") ? "* " : "*";
+        append_line(out, piece);
     }
 }
 
 // "   1 ７六歩(77)   ( 0:01/00:00:01)": the text padded to 12 columns (a
 // non-ASCII character takes two), then the times when the move has one.
-std::string kif_move_line(uint64_t ply, std::string_view text, std::optional<uint32_t> spent, uint32_t total,
-                          bool alternatives) {
+void append_kif_move_line(std::string& line, uint64_t ply, std::string_view text, std::optional<uint32_t> spent,
+                          uint32_t total, bool alternatives) {
     // Numbers right-aligned in `width` columns, padded with `fill`.
     auto put = [](std::string& out, uint64_t v, size_t width, char fill) {
         char digits[20];
@@ -94,8 +103,7 @@ std::string kif_move_line(uint64_t ply, std::string_view text, std::optional<uin
         if (n < width) out.append(width - n, fill);
         while (n) out += digits[--n];
     };
-    std::string line;
-    line.reserve(48);
+    const size_t start = line.size();
     put(line, ply, 4, ' ');
     line += ' ';
     line += text;
@@ -121,20 +129,19 @@ std::string kif_move_line(uint64_t ply, std::string_view text, std::optional<uin
         line += ')';
     }
     if (alternatives) line += '+';
-    while (line.ends_with(' ')) line.pop_back();
-    return line;
+    while (line.size() > start && line.back() == ' ') line.pop_back();
+    line += '\n';
 }
 
-// "７六歩(77)", "同　成銀(23)", "５五角打", "２二角成(88)".
-std::string kif_move_text(const Position& pos, Move m, Square previous) {
-    std::string s;
+// "７六歩(77)", "同　成銀(23)", "５五角打", "２二角成(88)", after what `s` holds.
+void append_kif_move_text(std::string& s, const Position& pos, Move m, Square previous) {
     Square to = to_sq(m);
     if (to == previous) s += "同\u3000";
     else append_japanese_square(s, to);
     if (is_drop(m)) {
         s += PIECE_NAME_KANJI[drop_type(m)];
         s += "打";
-        return s;
+        return;
     }
     Square from = from_sq(m);
     PieceType pt = type_of(pos.piece_on(from));
@@ -144,7 +151,6 @@ std::string kif_move_text(const Position& pos, Move m, Square previous) {
     s += char('1' + file_of(from));
     s += char('1' + rank_of(from));
     s += ')';
-    return s;
 }
 
 uint32_t saturating_add(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
@@ -157,9 +163,10 @@ public:
 
     explicit KifFamilyWriter(const GameRecord& record) : r_(record) {}
 
-    std::variant<std::string, Err> write() {
+    std::optional<Err> write(std::string& text) {
         if (auto e = pos_.reset(r_.init_position_sfen())) return Err(Kind::BAD_START_POSITION, nested(*e));
-        append_metadata(lines_, r_.metadata);
+        out_.reserve(4096);
+        append_metadata(out_, r_.metadata);
         auto handicap = r_.metadata.attributes.find("手合割");
         bool has_handicap = handicap != r_.metadata.attributes.end();
         if (auto name = handicap_name(r_.init_position_sfen())) {
@@ -170,29 +177,24 @@ public:
             if (has_handicap &&
                 handicap_name(handicap_sfen(handicap->second).value_or(INITIAL_POSITIONS[0].sfen)) == name)
                 written = handicap->second;
-            if (*name != "平手" || has_handicap) append_header(lines_, "手合割", written);
+            if (*name != "平手" || has_handicap) append_header(out_, "手合割", written);
         } else {
             // A 手合割 read with a diagram (その他, …) goes back with it.
-            if (has_handicap) append_header(lines_, "手合割", handicap->second);
-            append_record_bod(lines_, pos_.position());
+            if (has_handicap) append_header(out_, "手合割", handicap->second);
+            std::vector<std::string> diagram;
+            append_record_bod(diagram, pos_.position());
+            for (const auto& l : diagram) append_line(out_, l);
         }
-        if (r_.metadata.comment) append_comments(lines_, *r_.metadata.comment);
-        if constexpr (!KI2) lines_.emplace_back(COLUMN_HEADER);
+        if (r_.metadata.comment) append_comments(out_, *r_.metadata.comment);
+        if constexpr (!KI2) append_line(out_, COLUMN_HEADER);
 
         State start;
         Line main = line_from(r_.first_child(GameRecord::root_node_id()), 1);
         if (auto e = write_line(main, start, true)) return *e;
         if (auto e = write_variations(std::move(main))) return *e;
 
-        std::string out;
-        size_t size = 0;
-        for (const auto& l : lines_) size += l.size() + 1;
-        out.reserve(size);
-        for (const auto& l : lines_) {
-            out += l;
-            out += '\n';
-        }
-        return out;
+        text = std::move(out_);
+        return std::nullopt;
     }
 
 private:
@@ -252,7 +254,7 @@ private:
     }
 
     void flush_ki2() {
-        if (!ki2_line_.empty()) lines_.push_back(std::move(ki2_line_));
+        if (!ki2_line_.empty()) append_line(out_, ki2_line_);
         ki2_line_.clear();
         ki2_count_ = 0;
         ki2_width_ = 0;
@@ -278,11 +280,15 @@ private:
             if (m.eval() || m.comment()) flush_ki2();
         } else {
             st.totals[mover] = saturating_add(st.totals[mover], m.time_ms().value_or(0));
-            lines_.push_back(kif_move_line(ply, kif_move_text(pos_.position(), move, st.previous), m.time_ms(),
-                                           st.totals[mover], alternatives));
+            move_text_.clear();
+            append_kif_move_text(move_text_, pos_.position(), move, st.previous);
+            append_kif_move_line(out_, ply, move_text_, m.time_ms(), st.totals[mover], alternatives);
         }
-        if (auto eval = m.eval()) lines_.push_back("**評価値=" + std::to_string(eval->value));
-        if (auto c = m.comment()) append_comments(lines_, *c);
+        if (auto eval = m.eval()) {
+            out_ += "**評価値=";
+            append_line(out_, std::to_string(eval->value));
+        }
+        if (auto c = m.comment()) append_comments(out_, *c);
         pos_.apply(move);
         st.previous = to_sq(move);
         return std::nullopt;
@@ -293,13 +299,13 @@ private:
         // KI2 has no terminal line: its comments follow the closing sentence.
         if constexpr (KI2) {
             flush_ki2();
-            lines_.push_back(format_kif_summary(t, mover, ply - 1));
-            if (t.comment) append_comments(lines_, *t.comment);
+            append_line(out_, format_kif_summary(t, mover, ply - 1));
+            if (t.comment) append_comments(out_, *t.comment);
         } else {
             uint32_t total = saturating_add(st.totals[mover], t.time_ms.value_or(0));
-            lines_.push_back(kif_move_line(ply, kif_terminal_word(t), t.time_ms, total, false));
-            if (t.comment) append_comments(lines_, *t.comment);
-            lines_.push_back(format_kif_summary(t, mover, ply - 1));
+            append_kif_move_line(out_, ply, kif_terminal_word(t), t.time_ms, total, false);
+            if (t.comment) append_comments(out_, *t.comment);
+            append_line(out_, format_kif_summary(t, mover, ply - 1));
         }
     }
 
@@ -340,8 +346,9 @@ private:
                 NodeId alt = f.alternatives[f.taken++];
                 NodeId parent = f.parent;
                 uint64_t ply = f.ply;
-                lines_.emplace_back();
-                lines_.push_back("変化：" + std::to_string(ply) + "手");
+                out_ += "\n変化：";
+                out_ += std::to_string(ply);
+                out_ += "手\n";
                 Line line = line_from(alt, ply);
                 if (auto e = write_line(line, replay_to(parent), false)) return e;
                 size_t size = line.nodes.size();
@@ -367,26 +374,20 @@ private:
 
     const GameRecord& r_;
     Replay pos_;
-    std::vector<std::string> lines_;
+    std::string out_;
+    std::string move_text_;  // the text of a KIF move, kept for its room
     std::string ki2_line_;
     size_t ki2_count_ = 0, ki2_width_ = 0;
 };
 
-template <class Kind, class Result>
-Result write_with(const GameRecord& record) {
-    auto r = KifFamilyWriter<Kind>(record).write();
-    if (auto* e = std::get_if<Error<Kind>>(&r)) return std::move(*e);
-    return std::move(std::get<std::string>(r));
-}
-
 }  // namespace
 
-std::variant<std::string, KifError> to_kif(const GameRecord& record) {
-    return write_with<KifErrorKind, std::variant<std::string, KifError>>(record);
+std::optional<KifError> write_kif(const GameRecord& record, std::string& out) {
+    return KifFamilyWriter<KifErrorKind>(record).write(out);
 }
 
-std::variant<std::string, Ki2Error> to_ki2(const GameRecord& record) {
-    return write_with<Ki2ErrorKind, std::variant<std::string, Ki2Error>>(record);
+std::optional<Ki2Error> write_ki2(const GameRecord& record, std::string& out) {
+    return KifFamilyWriter<Ki2ErrorKind>(record).write(out);
 }
 
 }  // namespace zelkor

@@ -134,15 +134,15 @@ std::optional<TrainingRowsError> append_file_rows(std::string_view data, RecordF
     };
     switch (format) {
     case RecordFormat::KIF: {
-        auto r = parse_kif_str(data);
-        if (auto* e = std::get_if<KifError>(&r)) return TrainingRowsError(K::READ, nested(*e));
-        one(std::get<GameRecord>(r));
+        std::optional<GameRecord> record;
+        if (auto e = parse_kif_str(data, record)) return TrainingRowsError(K::READ, nested(*e));
+        one(*record);
         break;
     }
     case RecordFormat::KI2: {
-        auto r = parse_ki2_str(data);
-        if (auto* e = std::get_if<Ki2Error>(&r)) return TrainingRowsError(K::READ, nested(*e));
-        one(std::get<GameRecord>(r));
+        std::optional<GameRecord> record;
+        if (auto e = parse_ki2_str(data, record)) return TrainingRowsError(K::READ, nested(*e));
+        one(*record);
         break;
     }
     case RecordFormat::CSA: {
