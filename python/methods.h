@@ -267,11 +267,12 @@ bool add_functions(PyObject* module, PyMethodDef (&defs)[N]) {
     return true;
 }
 
-// Adds a private submodule holding the functions of a table.
+// Adds a private submodule holding the functions of a table; it stays out
+// of the module's __all__.
 template <size_t N>
 bool add_submodule(PyObject* module, const char* name, PyMethodDef (&defs)[N]) {
-    PyObject* sub = PyModule_New(name);
-    return sub && add_functions(sub, defs) && add_to_module(module, name, sub);
+    Ref sub(PyModule_New(name));
+    return sub && add_functions(sub.get(), defs) && PyModule_AddObjectRef(module, name, sub.get()) == 0;
 }
 
 }  // namespace zelkor::py
