@@ -220,7 +220,12 @@ private:
             if (parse_int_kind(st.substr(EVAL_PREFIX.size()), score)) return true;  // a bad number is ignored
         } else {
             std::string_view rest = st.substr(SERVER_EVAL_PREFIX.size()), token;
-            if (!rest.starts_with(' ') || !next_field(rest, token) || parse_int_kind(token, score)) return false;
+            if (!rest.starts_with(' ')) return false;
+            // The single spaces a server writes are stepped over here, so
+            // that the trims below take their quick path.
+            rest.remove_prefix(1);
+            if (!next_field(rest, token) || parse_int_kind(token, score)) return false;
+            if (rest.starts_with(' ')) rest.remove_prefix(1);
             // The server's line replaces the expected variation, or drops it when it names none.
             notes_.pv = trim_unicode_space(rest);
         }
