@@ -239,10 +239,9 @@ private:
         if (moves_.empty()) return;
         MoveRecord& m = moves_.back();
         if (notes_.eval) {
-            MoveEngineInfo info;
+            MoveEngineInfo& info = m.ensure_engine_info();
             info.eval = notes_.eval;
             if (!notes_.pv.empty()) info.set_extra(std::string(PV_EXTRA), std::string(notes_.pv));
-            m.set_engine_info(std::move(info));
         }
         if (notes_.comment) m.set_comment(std::move(notes_.comment));
         notes_ = {};
