@@ -6,8 +6,6 @@ namespace zelkor {
 
 namespace {
 
-const MoveEngineExtras NO_EXTRAS;
-
 std::optional<int64_t> integer_under(const MoveEngineExtras& extras, std::string_view key,
                                      std::string_view fallback_key) {
     auto it = extras.find(key);
@@ -19,21 +17,17 @@ std::optional<int64_t> integer_under(const MoveEngineExtras& extras, std::string
 
 }  // namespace
 
-const MoveEngineExtras& MoveEngineInfo::extras() const { return extras_ ? *extras_ : NO_EXTRAS; }
-
 bool MoveEngineInfo::set_extra(std::string key, MoveEngineExtraValue value) {
     if (const double* d = std::get_if<double>(&value); d && !std::isfinite(*d)) return false;
-    extras_.get_or_create().insert_or_assign(std::move(key), std::move(value));
+    extras_.insert_or_assign(std::move(key), std::move(value));
     return true;
 }
 
 std::optional<MoveEngineExtraValue> MoveEngineInfo::remove_extra(std::string_view key) {
-    if (!extras_) return std::nullopt;
-    auto it = extras_->find(key);
-    if (it == extras_->end()) return std::nullopt;
+    auto it = extras_.find(key);
+    if (it == extras_.end()) return std::nullopt;
     MoveEngineExtraValue value = std::move(it->second);
-    extras_->erase(it);
-    if (extras_->empty()) extras_.reset();
+    extras_.erase(it);
     return value;
 }
 

@@ -8,8 +8,6 @@
 #include <string_view>
 #include <variant>
 
-#include "common/out_of_line.h"
-
 namespace zelkor {
 
 // An engine evaluation in 16 bits. Values beyond +-32000 are the mate range.
@@ -39,13 +37,13 @@ public:
     std::optional<uint16_t> seldepth;
     std::optional<uint64_t> nodes;
 
-    const MoveEngineExtras& extras() const;
+    const MoveEngineExtras& extras() const { return extras_; }
     // Stores or replaces one extra; a float that is not finite is refused
     // (false) and nothing changes.
     bool set_extra(std::string key, MoveEngineExtraValue value);
     // Removes one extra and returns its value, if it was there.
     std::optional<MoveEngineExtraValue> remove_extra(std::string_view key);
-    void clear_extras() { extras_.reset(); }
+    void clear_extras() { extras_.clear(); }
 
     // The integer under "wall_time_ms", else under "arena.wall_time_ms";
     // nothing when the key found holds no integer.
@@ -57,13 +55,15 @@ public:
     void set_latency_delta_ms(std::optional<int64_t> ms);
 
     // No eval, depth, nodes, seldepth nor extra.
-    bool empty() const { return !eval && !depth && !seldepth && !nodes && !extras_; }
+    bool empty() const { return !eval && !depth && !seldepth && !nodes && extras_.empty(); }
 
     bool operator==(const MoveEngineInfo&) const = default;
 
 private:
-    // Absent whenever empty: most engine infos carry an eval and nothing else.
-    OutOfLine<MoveEngineExtras> extras_;
+    // Held in place: an empty map allocates nothing, and one that is not
+    // empty (a server's expected variation, say) would otherwise cost a
+    // second heap block besides its nodes.
+    MoveEngineExtras extras_;
 };
 
 }  // namespace zelkor

@@ -19,10 +19,31 @@ constexpr std::array<std::string_view, 15> CSA_PIECE_NAMES = {
 }  // namespace detail
 
 constexpr std::optional<PieceType> csa_piece_type(std::string_view name) {
-    for (unsigned pt = PAWN; pt <= DRAGON; ++pt)
-        if (detail::CSA_PIECE_NAMES[pt] == name) return PieceType(pt);
-    return std::nullopt;
+    if (name.size() != 2) return std::nullopt;
+    // One switch on both letters: every move token names a piece.
+    switch ((unsigned(uint8_t(name[0])) << 8) | uint8_t(name[1])) {
+    case 'F' << 8 | 'U': return PAWN;
+    case 'K' << 8 | 'Y': return LANCE;
+    case 'K' << 8 | 'E': return KNIGHT;
+    case 'G' << 8 | 'I': return SILVER;
+    case 'K' << 8 | 'A': return BISHOP;
+    case 'H' << 8 | 'I': return ROOK;
+    case 'K' << 8 | 'I': return GOLD;
+    case 'O' << 8 | 'U': return KING;
+    case 'T' << 8 | 'O': return PRO_PAWN;
+    case 'N' << 8 | 'Y': return PRO_LANCE;
+    case 'N' << 8 | 'K': return PRO_KNIGHT;
+    case 'N' << 8 | 'G': return PRO_SILVER;
+    case 'U' << 8 | 'M': return HORSE;
+    case 'R' << 8 | 'Y': return DRAGON;
+    default: return std::nullopt;
+    }
 }
+static_assert([] {
+    for (unsigned pt = PAWN; pt <= DRAGON; ++pt)
+        if (csa_piece_type(detail::CSA_PIECE_NAMES[pt]) != PieceType(pt)) return false;
+    return true;
+}());
 
 // Source, destination and piece name without a color sign: "7776FU",
 // "0045KA". Fails for specials, undecodable moves and a missing piece field.
@@ -50,9 +71,9 @@ struct CsaToken {
     PieceType named;    // the piece named in the token, promoted or not
 };
 
+// Every byte is checked against an ASCII sign, digit or letter, so no other
+// byte gets through.
 constexpr std::optional<CsaToken> parse_csa_token(std::string_view s) {
-    for (char c : s)
-        if ((unsigned char)c >= 0x80) return std::nullopt;
     CsaToken t{-1, false, SQ_NONE, SQ_NONE, NO_PIECE_TYPE};
     if (s.size() == 7) {
         if (s[0] != '+' && s[0] != '-') return std::nullopt;

@@ -67,6 +67,7 @@ public:
         }
         if (section_ == Section::HEADER)
             if (auto e = begin_moves()) return e;
+        attach_notes();
         if (terminal_marker_) {
             terminal_ = csa_terminal(*terminal_marker_, terminal_side_, terminal_comment_);
             terminal_->comment = std::move(terminal_comment_);
@@ -201,13 +202,7 @@ private:
         case '\'':
             if (moves_.empty()) return std::nullopt;
             if (st.starts_with(SERVER_EVAL_PREFIX) && read_evaluation(st)) return std::nullopt;
-            if (std::string_view c = comment_text(st); !c.empty()) {
-                MoveRecord& m = moves_.back();
-                std::optional<std::string> text;
-                if (auto old = m.comment()) text.emplace(*old);
-                append_line(text, c);
-                m.set_comment(std::move(text));
-            }
+            if (std::string_view c = comment_text(st); !c.empty()) append_line(notes_.comment, c);
             return std::nullopt;
         case '$':
             // A header entry written after the moves ("$END_TIME") still
@@ -221,19 +216,35 @@ private:
     // Whether the statement was an evaluation; it then sets the last move's.
     bool read_evaluation(std::string_view st) {
         int32_t score;
-        std::string_view pv;
         if (st.starts_with(EVAL_PREFIX)) {
             if (parse_int_kind(st.substr(EVAL_PREFIX.size()), score)) return true;  // a bad number is ignored
         } else {
             std::string_view rest = st.substr(SERVER_EVAL_PREFIX.size()), token;
-            if (!rest.starts_with(' ') || !next_field(rest, token) || parse_int_kind(token, score)) return false;
-            pv = trim_unicode_space(rest);
+            if (!rest.starts_with(' ')) return false;
+            // The single spaces a server writes are stepped over here, so
+            // that the trims below take their quick path.
+            rest.remove_prefix(1);
+            if (!next_field(rest, token) || parse_int_kind(token, score)) return false;
+            if (rest.starts_with(' ')) rest.remove_prefix(1);
+            // The server's line replaces the expected variation, or drops it when it names none.
+            notes_.pv = trim_unicode_space(rest);
         }
-        MoveEngineInfo& info = moves_.back().ensure_engine_info();
-        info.eval = EngineScore::saturated(score);
-        if (!pv.empty()) info.set_extra(std::string(PV_EXTRA), std::string(pv));
-        else if (!st.starts_with(EVAL_PREFIX)) info.remove_extra(PV_EXTRA);
+        notes_.eval = EngineScore::saturated(score);
         return true;
+    }
+
+    // Gives the last move the comment and engine information its statements
+    // gathered, building each once.
+    void attach_notes() {
+        if (moves_.empty()) return;
+        MoveRecord& m = moves_.back();
+        if (notes_.eval) {
+            MoveEngineInfo& info = m.ensure_engine_info();
+            info.eval = notes_.eval;
+            if (!notes_.pv.empty()) info.set_extra(std::string(PV_EXTRA), std::string(notes_.pv));
+        }
+        if (notes_.comment) m.set_comment(std::move(notes_.comment));
+        notes_ = {};
     }
 
     std::optional<CsaError> read_move(std::string_view st, uint32_t line_no) {
@@ -243,6 +254,7 @@ private:
         if (sign != pos_.side_to_move()) return CsaError(CsaErrorKind::WRONG_SIDE, line_no, index, st);
         Move32 m = move_from_csa(pos_, st.substr(0, 7));
         if (!m || !pos_.apply_if_legal(m)) return CsaError(CsaErrorKind::ILLEGAL_MOVE, line_no, index, st);
+        attach_notes();
         moves_.emplace_back(move16(m));
         if (++since_reload_ == RELOAD_INTERVAL) {
             since_reload_ = 0;
@@ -272,6 +284,12 @@ private:
     Position pos_;
     size_t since_reload_ = 0;
     std::vector<MoveRecord> moves_;
+    // What was said so far about the last move.
+    struct Notes {
+        std::optional<std::string> comment;
+        std::optional<EngineScore> eval;
+        std::string_view pv;  // the expected variation, a view of the text
+    } notes_;
     std::optional<std::string_view> terminal_marker_;
     Color terminal_side_ = BLACK;
     std::optional<std::string> terminal_comment_;
