@@ -87,7 +87,11 @@ uint64_t zobrist_hash(const Position& pos) { return pos.key(); }
 }
 
 template <bool Push>
-[[gnu::flatten]] PyObject* apply_move(Position& pos, Move m) { return apply_checked(pos, pos.move32_from_move(m), Push); }
+[[gnu::flatten]] PyObject* apply_move(Position& pos, Move m) {
+    Move32 applied;
+    if (!pos.apply_if_legal(m, applied)) return raise_value_error("illegal move");
+    return Push ? box(applied) : none();
+}
 
 template <bool Push>
 PyObject* apply_move32(Position& pos, Move32 m) {
