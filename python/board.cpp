@@ -131,8 +131,9 @@ Move32 undoable_last_move(const Position& pos) {
 }
 
 // The refusal at the root is checked here, so that the common road builds
-// no error value.
-[[gnu::flatten]] bool undo_last(Position& pos, Move32 last) {
+// no error value. Inlined into each caller: a call of its own costs as much
+// as undoing a quiet move.
+[[gnu::always_inline, gnu::flatten]] inline bool undo_last(Position& pos, Move32 last) {
     if (pos.state_top() == 0) return failed(raise(*pos.undo_move32(last)));
     pos.undo_move32_unchecked_for(last);
     return true;
