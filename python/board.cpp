@@ -87,7 +87,11 @@ uint64_t zobrist_hash(const Position& pos) { return pos.key(); }
 }
 
 template <bool Push>
-[[gnu::flatten]] PyObject* apply_move(Position& pos, Move m) { return apply_checked(pos, pos.move32_from_move(m), Push); }
+[[gnu::flatten]] PyObject* apply_move(Position& pos, Move m) {
+    Move32 applied;
+    if (!pos.apply_if_legal(m, applied)) return raise_value_error("illegal move");
+    return Push ? box(applied) : none();
+}
 
 template <bool Push>
 PyObject* apply_move32(Position& pos, Move32 m) {
@@ -127,8 +131,9 @@ Move32 undoable_last_move(const Position& pos) {
 }
 
 // The refusal at the root is checked here, so that the common road builds
-// no error value.
-[[gnu::flatten]] bool undo_last(Position& pos, Move32 last) {
+// no error value. Inlined into each caller: a call of its own costs as much
+// as undoing a quiet move.
+[[gnu::always_inline, gnu::flatten]] inline bool undo_last(Position& pos, Move32 last) {
     if (pos.state_top() == 0) return failed(raise(*pos.undo_move32(last)));
     pos.undo_move32_unchecked_for(last);
     return true;

@@ -444,6 +444,31 @@ def test_special_move_is_not_legal(exchange):
         assert not exchange.is_legal_move(Move(v))
 
 
+# push_move tests a Move without completing it first: over every 16-bit value
+# (specials, drops with the promotion flag, squares past the board, pieces of
+# the wrong side), it must accept exactly what completion and the Move32 test
+# accept, and apply the completed move.
+@pytest.mark.parametrize("sfen", [EXCHANGE, MIDDLE, "4k4/9/4p4/9/9/9/9/9/4K4 b P 1"],
+                         ids=["exchange", "middle", "pawn-drop-mate-file"])
+def test_push_move_accepts_what_completion_accepts(sfen):
+    b = Board(sfen)
+    for v in range(1 << 16):
+        m = Move(v)
+        try:
+            expected = b.move32_from_move(m)
+        except ValueError:
+            expected = None
+        if expected is not None and not b.is_legal_move32(expected):
+            expected = None
+        if expected is None:
+            with pytest.raises(ValueError, match="^illegal move$"):
+                b.push_move(m)
+            assert b.to_sfen() == sfen
+        else:
+            assert b.push_move(m) == expected
+            assert b.pop() == expected
+
+
 def test_copy_is_deep(exchange):
     for c in (exchange.copy(), copy.copy(exchange)):
         assert isinstance(c, Board) and c is not exchange

@@ -147,6 +147,12 @@ alignas(64) inline constexpr auto DIAGONAL_RAYS = detail::make_diagonal_rays();
 alignas(64) inline constexpr auto ROOK_EMPTY_ATTACKS = detail::make_empty_board_attacks(true);
 alignas(64) inline constexpr auto BISHOP_EMPTY_ATTACKS = detail::make_empty_board_attacks(false);
 alignas(64) inline constexpr auto FILE_BB = detail::make_file_table();
+// Every line through a square: what a piece on it could ever pin or block.
+alignas(64) inline constexpr auto LINES_THROUGH = [] {
+    std::array<Bitboard, SQUARE_NB> t{};
+    for (int s = 0; s < SQUARE_NB; ++s) t[s] = ROOK_EMPTY_ATTACKS[s] | BISHOP_EMPTY_ATTACKS[s];
+    return t;
+}();
 
 // Ranks seen from each side: the promotion zone, the last rank and the last
 // two ranks (where pawns, lances and knights would be dead).

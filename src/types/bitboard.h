@@ -45,6 +45,12 @@ struct Bitboard {
     constexpr Square lsb() const {
         return p[0] ? Square(std::countr_zero(p[0])) : Square(63 + std::countr_zero(p[1]));
     }
+    // Calls f with each square of the set, lowest first.
+    template <class F>
+    constexpr void for_each_square(F f) const {
+        for (uint64_t w = p[0]; w; w &= w - 1) f(Square(std::countr_zero(w)));
+        for (uint64_t w = p[1]; w; w &= w - 1) f(Square(63 + std::countr_zero(w)));
+    }
     // Removes and returns the lowest square; the set must not be empty.
     constexpr Square pop_lsb() {
         if (p[0]) {

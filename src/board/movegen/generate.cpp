@@ -23,20 +23,14 @@ constexpr std::array<std::array<uint8_t, 128>, COLOR_NB> make_rank_flags() {
 
 alignas(64) constexpr auto RANK_FLAGS = make_rank_flags();
 
-template <typename F>
-inline void for_each_square(Bitboard b, F f) {
-    for (uint64_t w = b.p[0]; w; w &= w - 1) f(Square(__builtin_ctzll(w)));
-    for (uint64_t w = b.p[1]; w; w &= w - 1) f(Square(63 + __builtin_ctzll(w)));
-}
-
 inline Move* emit_normal(Move* list, uint32_t base, Bitboard targets) {
-    for_each_square(targets, [&](Square to) { *list++ = Move(base | to); });
+    targets.for_each_square([&](Square to) { *list++ = Move(base | to); });
     return list;
 }
 
 // Promotion first, then the plain move with the same squares.
 inline Move* emit_pairs(Move* list, uint32_t base, Bitboard targets) {
-    for_each_square(targets, [&](Square to) {
+    targets.for_each_square([&](Square to) {
         uint32_t m = base | to;
         uint32_t pair = (m | MOVE_PROMOTION_FLAG) | (m << 16);
         std::memcpy(list, &pair, 4);
@@ -94,14 +88,14 @@ Move* generate_board_moves(const Position& pos, Move* list, Bitboard target, Sus
     const Bitboard own = b.by_color[Us], occ = b.occupied;
 
     Move* start = list;
-    for_each_square(pawn_pushes<Us>(b.by_type[PAWN] & own) & target, [&](Square to) {
+    (pawn_pushes<Us>(b.by_type[PAWN] & own) & target).for_each_square([&](Square to) {
         Square from = Square(Us == BLACK ? to + 1 : to - 1);
         uint8_t f = RANK_FLAGS[Us][to];
         list = emit_either(list, (uint32_t(from) << 7) | to, f & IN_ZONE, f & NOT_LAST);
     });
     suspects.note(b.by_type[PAWN] & own, start, list);
 
-    for_each_square(b.by_type[LANCE] & own, [&](Square from) {
+    (b.by_type[LANCE] & own).for_each_square([&](Square from) {
         Bitboard t = lance_attacks<Us>(from, occ) & target;
         uint32_t base = uint32_t(from) << 7;
         Move* first = list;
@@ -110,23 +104,23 @@ Move* generate_board_moves(const Position& pos, Move* list, Bitboard target, Sus
         suspects.note(SQUARE_BBS[from], first, list);
     });
 
-    for_each_square(b.by_type[KNIGHT] & own, [&](Square from) {
+    (b.by_type[KNIGHT] & own).for_each_square([&](Square from) {
         uint8_t from_zone = RANK_FLAGS[Us][from] & IN_ZONE;
         Move* first = list;
-        for_each_square(knight_attacks<Us>(from) & target, [&](Square to) {
+        (knight_attacks<Us>(from) & target).for_each_square([&](Square to) {
             uint8_t f = RANK_FLAGS[Us][to];
             list = emit_either(list, (uint32_t(from) << 7) | to, (f | from_zone) & IN_ZONE, f & NOT_LAST_TWO);
         });
         suspects.note(SQUARE_BBS[from], first, list);
     });
 
-    for_each_square(b.by_type[SILVER] & own, [&](Square from) {
+    (b.by_type[SILVER] & own).for_each_square([&](Square from) {
         Move* first = list;
         list = emit_promotable<Us>(list, from, silver_attacks<Us>(from) & target);
         suspects.note(SQUARE_BBS[from], first, list);
     });
 
-    for_each_square((b.by_type[BISHOP] | b.by_type[ROOK]) & own, [&](Square from) {
+    ((b.by_type[BISHOP] | b.by_type[ROOK]) & own).for_each_square([&](Square from) {
         Bitboard t = type_of(pos.piece_on(from)) == BISHOP ? bishop_attacks(from, occ) : rook_attacks(from, occ);
         Move* first = list;
         list = emit_promotable<Us>(list, from, t & target);
@@ -134,7 +128,7 @@ Move* generate_board_moves(const Position& pos, Move* list, Bitboard target, Sus
     });
 
     Bitboard others = (WithKing ? b.golds_hdk : b.golds_hdk.and_not(b.by_type[KING])) & own;
-    for_each_square(others, [&](Square from) {
+    others.for_each_square([&](Square from) {
         Bitboard t;
         switch (type_of(pos.piece_on(from))) {
         case KING: t = king_attacks(from); break;
@@ -170,7 +164,7 @@ Move* generate_tracked(const Position& pos, Move* list, Suspects& suspects) {
         // Seen through the king, so it cannot step back along a checking line.
         Bitboard occ = pos.pieces() ^ SQUARE_BBS[k];
         Bitboard covered;
-        for_each_square(checkers, [&](Square c) {
+        checkers.for_each_square([&](Square c) {
             covered |= piece_attacks<Them>(type_of(pos.piece_on(c)), c, occ);
         });
         Move* first = list;

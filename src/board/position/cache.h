@@ -32,7 +32,7 @@ template <Color C>
 inline void Position::update_slider_info(StateInfo& st, const StateInfo& prev, Square king_before,
                                          Bitboard changed) const {
     Square k = king_square_[C];
-    if (k == king_before && k != SQ_NONE && !((ROOK_EMPTY_ATTACKS[k] | BISHOP_EMPTY_ATTACKS[k]) & changed))
+    if (k == king_before && k != SQ_NONE && !(LINES_THROUGH[k] & changed))
         st.blockers_for_king[C] = prev.blockers_for_king[C];
     else
         compute_slider_info<C>(st);

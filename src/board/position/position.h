@@ -144,6 +144,12 @@ public:
     bool apply_if_legal(Move32& m) {
         return side_to_move_ == BLACK ? apply_if_legal_for<BLACK>(m) : apply_if_legal_for<WHITE>(m);
     }
+    // The same for a move without its piece field, which comes from the
+    // board as move32_from_move would complete it; `applied` receives the
+    // move applied.
+    bool apply_if_legal(Move m, Move32& applied) {
+        return side_to_move_ == BLACK ? apply_if_legal_for<BLACK>(m, applied) : apply_if_legal_for<WHITE>(m, applied);
+    }
     // Undoes m, the move that led to the current position, made by Us.
     template <Color Us> void undo_move32_unchecked(Move32 m);
     void undo_move32_unchecked_for(Move32 m) {
@@ -194,6 +200,7 @@ private:
     template <Color Us> bool is_legal_move32_for(Move32 m) const;
     template <Color Us> bool gives_check_for(Move32 m) const;
     template <Color Us> bool apply_if_legal_for(Move32& m);
+    template <Color Us> bool apply_if_legal_for(Move m, Move32& applied);
 
     void put_piece(Piece p, Square s) {
         board_[s] = p;

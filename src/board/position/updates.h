@@ -138,6 +138,17 @@ inline bool Position::apply_if_legal_for(Move32& m) {
     return true;
 }
 
+// The legality test of the 16-bit form covers what completion would refuse:
+// a special move or an undecodable one is no legal move either. A drop keeps
+// no promotion flag, as completion drops it.
+template <Color Us>
+inline bool Position::apply_if_legal_for(Move m, Move32& applied) {
+    if (!is_legal_move_for<Us>(m, false)) return false;
+    applied = is_drop(m) ? make_drop32(Us, drop_type(m), to_sq(m)) : move32_from_generated(m);
+    apply_move32_with_gives_check<Us>(applied, gives_check_for<Us>(applied));
+    return true;
+}
+
 template <Color Us>
 inline void Position::undo_move32_unchecked(Move32 m) {
     constexpr Color Them = ~Us;

@@ -54,12 +54,6 @@ constexpr OrderTables make_order_tables() {
 
 alignas(64) constexpr OrderTables ORDER = make_order_tables();
 
-template <typename F>
-inline void for_each_square(Bitboard b, F f) {
-    for (uint64_t w = b.p[0]; w; w &= w - 1) f(Square(__builtin_ctzll(w)));
-    for (uint64_t w = b.p[1]; w; w &= w - 1) f(Square(63 + __builtin_ctzll(w)));
-}
-
 }  // namespace
 
 MoveOrderKey move_order_key(const Position& pos, Move32 m) {
@@ -108,12 +102,12 @@ template <Color Us>
     Square k = pos.king_square(Us);
     if (from == k) {
         Bitboard occ = pos.pieces() ^ SQUARE_BBS[k];
-        for_each_square(t, [&](Square to) {
+        t.for_each_square([&](Square to) {
             if (pos.attacked_by_color_fast<~Us>(to, occ)) t.clear(to);
         });
     } else {
         Direction line = direction_of(from, k);
-        for_each_square(t, [&](Square to) {
+        t.for_each_square([&](Square to) {
             if (direction_of(to, k) != line) t.clear(to);
         });
     }
@@ -203,33 +197,33 @@ void MoveOrder::collect(const Position& pos) {
     Bitboard pushes = (Us == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1)
                                    : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1)) &
                       target;
-    for_each_square(pawns & pinned, [&](Square from) {
+    (pawns & pinned).for_each_square([&](Square from) {
         Square to = Square(Us == BLACK ? from - 1 : from + 1);
         if (pushes.test(to) && direction_of(to, k) != direction_of(from, k)) pushes.clear(to);
     });
     add_board_source(pushes.and_not(LAST_RANK_BB[Us]), pushes & zone, PIECE_RANK[PAWN], Square(0));
 
-    for_each_square(b.by_type[LANCE] & own, [&](Square from) {
+    (b.by_type[LANCE] & own).for_each_square([&](Square from) {
         Bitboard t = legal(from, lance_attacks<Us>(from, occ) & target);
         add_board_source(t.and_not(LAST_RANK_BB[Us]), t & zone, PIECE_RANK[LANCE], from);
     });
-    for_each_square(b.by_type[KNIGHT] & own, [&](Square from) {
+    (b.by_type[KNIGHT] & own).for_each_square([&](Square from) {
         Bitboard t = legal(from, knight_attacks<Us>(from) & target);
         add_board_source(t.and_not(LAST_TWO_RANKS_BB[Us]), zone.test(from) ? t : t & zone, PIECE_RANK[KNIGHT], from);
     });
-    for_each_square(b.by_type[SILVER] & own, [&](Square from) {
+    (b.by_type[SILVER] & own).for_each_square([&](Square from) {
         Bitboard t = legal(from, silver_attacks<Us>(from) & target);
         add_board_source(t, zone.test(from) ? t : t & zone, PIECE_RANK[SILVER], from);
     });
-    for_each_square((b.by_type[BISHOP] | b.by_type[ROOK]) & own, [&](Square from) {
+    ((b.by_type[BISHOP] | b.by_type[ROOK]) & own).for_each_square([&](Square from) {
         bool bishop = b.by_type[BISHOP].test(from);
         Bitboard t = legal(from, (bishop ? bishop_attacks(from, occ) : rook_attacks(from, occ)) & target);
         add_board_source(t, zone.test(from) ? t : t & zone, PIECE_RANK[bishop ? BISHOP : ROOK], from);
     });
-    for_each_square(b.golds & own, [&](Square from) {
+    (b.golds & own).for_each_square([&](Square from) {
         add_plain_source(legal(from, gold_attacks<Us>(from) & target), PIECE_RANK[type_of(pos.piece_on(from))], from);
     });
-    for_each_square(b.hdk & own, [&](Square from) {
+    (b.hdk & own).for_each_square([&](Square from) {
         PieceType pt = type_of(pos.piece_on(from));
         if (pt == KING && !with_king) return;
         Bitboard t = pt == KING ? king_attacks(from) : pt == HORSE ? horse_attacks(from, occ) : dragon_attacks(from, occ);
