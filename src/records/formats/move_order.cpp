@@ -318,7 +318,7 @@ Move MoveOrder::move_at(uint32_t index) const {
         uint32_t m = 0;
         for (int i = 0; i < n; ++i) {
             const Source& s = sources_[members[i]];
-            for_each_square(targets(s, group), [&](Square sq) {
+            targets(s, group).for_each_square([&](Square sq) {
                 keyed[m++] = uint32_t(ORDER.order[us_][sq]) << 16 | uint32_t(s.from_order) << 8 | members[i];
             });
         }
