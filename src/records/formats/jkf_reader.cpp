@@ -360,7 +360,7 @@ private:
             }
             const JsonValue* mv = member(e, "move");
             if (!mv) return fail("an entry holds a move or a special");
-            Move32 m;
+            Move32 m{};
             if (auto err = resolve(*mv, pos, m)) return err;
             const bool forks = member(e, "forks") != nullptr;
             PositionState before;
