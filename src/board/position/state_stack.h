@@ -59,18 +59,19 @@ public:
         --top_;
     }
 
-    // The current record becomes the root, as it is; the ones below it and
-    // the stale ones above are dropped, keeping the room allocated.
+    // The current record becomes the root, as it is; the ones above it are
+    // stale. The slots stay, so the next game's pushes reuse them instead of
+    // growing the vector one record at a time again.
     void drop_below_top() {
         if (top_) states_[0] = *st_;
-        states_.resize(1);
         top_ = 0;
         st_ = states_.data();
     }
 
-    // One fresh root record, keeping the room already allocated.
+    // One fresh root record, keeping the slots already made.
     void reset() {
-        states_.assign(1, StateInfo{});
+        if (states_.empty()) states_.resize(1);  // moved from
+        else states_[0] = StateInfo{};
         top_ = 0;
         st_ = states_.data();
     }
