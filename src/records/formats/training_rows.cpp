@@ -132,25 +132,23 @@ std::optional<TrainingRowsError> append_file_rows(std::string_view data, RecordF
         error = append_game_rows(record, layout, filter, out);
         return !error;
     };
+    // The text formats hold one record each.
+    auto one_text = [&](auto parse) -> std::optional<TrainingRowsError> {
+        std::optional<GameRecord> record;
+        if (auto e = parse(data, record)) return TrainingRowsError(K::READ, nested(*e));
+        one(*record);
+        return std::nullopt;
+    };
     switch (format) {
-    case RecordFormat::KIF: {
-        std::optional<GameRecord> record;
-        if (auto e = parse_kif_str(data, record)) return TrainingRowsError(K::READ, nested(*e));
-        one(*record);
+    case RecordFormat::KIF:
+        if (auto e = one_text(parse_kif_str)) return e;
         break;
-    }
-    case RecordFormat::KI2: {
-        std::optional<GameRecord> record;
-        if (auto e = parse_ki2_str(data, record)) return TrainingRowsError(K::READ, nested(*e));
-        one(*record);
+    case RecordFormat::KI2:
+        if (auto e = one_text(parse_ki2_str)) return e;
         break;
-    }
-    case RecordFormat::CSA: {
-        std::optional<GameRecord> record;
-        if (auto e = parse_csa_str(data, record)) return TrainingRowsError(K::READ, nested(*e));
-        one(*record);
+    case RecordFormat::CSA:
+        if (auto e = one_text(parse_csa_str)) return e;
         break;
-    }
     case RecordFormat::PACK: {
         auto bytes = std::span(reinterpret_cast<const uint8_t*>(data.data()), data.size());
         uint64_t games = 0;
