@@ -17,20 +17,8 @@ constexpr int MAX_JSON_DEPTH = 3000;
 
 PyObject* json_loads() {
     static PyObject* loads = nullptr;
-    if (!loads) {
-        Ref json(PyImport_ImportModule("json"));
-        if (!json) return nullptr;
-        loads = PyObject_GetAttrString(json.get(), "loads");
-    }
+    if (!loads) loads = import_attr("json", "loads");
     return loads;
-}
-
-bool utf8(PyObject* str, std::string& out) {
-    Py_ssize_t n;
-    const char* s = PyUnicode_AsUTF8AndSize(str, &n);
-    if (!s) return false;
-    out.assign(s, size_t(n));
-    return true;
 }
 
 // What json.loads gives: dict, list, str, int, float, bool and None.
@@ -59,7 +47,7 @@ bool to_json_value(PyObject* o, JsonValue& out, int depth) {
         out.value = PyFloat_AS_DOUBLE(o);
     } else if (PyUnicode_Check(o)) {
         std::string s;
-        if (!utf8(o, s)) return false;
+        if (!utf8_of(o, s)) return false;
         out.value = std::move(s);
     } else if (PyList_Check(o)) {
         JsonValue::Array items(size_t(PyList_GET_SIZE(o)));
@@ -73,7 +61,7 @@ bool to_json_value(PyObject* o, JsonValue& out, int depth) {
         PyObject *key, *value;
         while (PyDict_Next(o, &pos, &key, &value)) {
             std::string k;
-            if (!PyUnicode_Check(key) || !utf8(key, k)) {
+            if (!PyUnicode_Check(key) || !utf8_of(key, k)) {
                 if (!PyErr_Occurred()) raise_type_error("JSON object keys must be str");
                 return false;
             }

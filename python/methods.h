@@ -26,6 +26,26 @@ namespace zelkor::py {
 inline PyObject* none() { Py_RETURN_NONE; }
 inline PyObject* text(std::string_view s) { return PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size())); }
 
+// ---------------------------------------------------------------------------
+// Python objects read by hand.
+
+// The UTF-8 text of a str; false, with the error set, for one that has none
+// (lone surrogates).
+inline bool utf8_of(PyObject* str, std::string& out) {
+    Py_ssize_t len;
+    const char* s = PyUnicode_AsUTF8AndSize(str, &len);
+    if (!s) return false;
+    out.assign(s, size_t(len));
+    return true;
+}
+
+// An attribute of a module, imported on first use: a new reference, or
+// nullptr with the error set. Callers keep it for the process.
+inline PyObject* import_attr(const char* module, const char* name) {
+    Ref m(PyImport_ImportModule(module));
+    return m ? PyObject_GetAttrString(m.get(), name) : nullptr;
+}
+
 template <class R>
 PyObject* to_python(R&& r) {
     using U = std::remove_cvref_t<R>;

@@ -10,11 +10,7 @@ namespace zelkor::py {
 
 Read read_text(PyObject* o, std::string& out) {
     if (!PyUnicode_Check(o)) return Read::MISMATCH;
-    Py_ssize_t len;
-    const char* s = PyUnicode_AsUTF8AndSize(o, &len);
-    if (!s) return Read::FAILED;
-    out.assign(s, size_t(len));
-    return Read::OK;
+    return utf8_of(o, out) ? Read::OK : Read::FAILED;
 }
 
 template <class I>

@@ -19,25 +19,13 @@ namespace {
 
 PyObject* pathlib_path() {
     static PyObject* cls = nullptr;
-    if (!cls) {
-        Ref pathlib(PyImport_ImportModule("pathlib"));
-        if (!pathlib) return nullptr;
-        cls = PyObject_GetAttrString(pathlib.get(), "Path");
-    }
+    if (!cls) cls = import_attr("pathlib", "Path");
     return cls;
 }
 
 PyObject* make_path(PyObject* path) {
     PyObject* cls = pathlib_path();
     return cls ? PyObject_CallOneArg(cls, path) : nullptr;
-}
-
-bool utf8_of(PyObject* str, std::string& out) {
-    Py_ssize_t len;
-    const char* s = PyUnicode_AsUTF8AndSize(str, &len);
-    if (!s) return false;
-    out.assign(s, size_t(len));
-    return true;
 }
 
 // The encoding given, or the rule's for this path.
@@ -77,8 +65,7 @@ const char* ascii_compatible_codec(const std::string& name) {
         if (name == codec) return codec;
     static PyObject* lookup = nullptr;
     if (!lookup) {
-        Ref codecs(PyImport_ImportModule("codecs"));
-        lookup = codecs ? PyObject_GetAttrString(codecs.get(), "lookup") : nullptr;
+        lookup = import_attr("codecs", "lookup");
         if (!lookup) {
             PyErr_Clear();
             return nullptr;
