@@ -174,6 +174,31 @@ def test_shift_jis_codecs_are_the_interpreters(folder, codec):
             assert files.read_text(path, codec) == expected
 
 
+STR_SHAPES = [
+    "",
+    "a",
+    "plain ASCII, longer than a word or two",
+    "é",
+    "aéb" * 5,
+    "ā",
+    "\u0800\u0fff\ud7ff\ue000\uffff",
+    "\U0001F600",
+    "漢\U0001F600字é",
+    "".join(chr(c) for c in itertools.chain(range(0x0E, 0xD800, 7), range(0xE000, 0x10000, 3))),
+    "".join(chr(c) for c in range(0x10000, 0x110000, 4099)),
+] + [lead + "漢字かな" * k + tail for k in range(1, 6) for lead in ("", "a", "ab") for tail in ("", "x", "é")]
+
+
+@pytest.mark.parametrize("text", STR_SHAPES)
+def test_text_read_becomes_the_interpreters_str(folder, text):
+    # Strs are made from UTF-8 by the library's own loop, in the narrowest
+    # kind that holds them (a wider one would compare unequal), in runs of
+    # kana and kanji of every length and alignment.
+    path = folder / "text.txt"
+    path.write_bytes(text.encode())
+    assert files.read_text(path, "utf-8") == text
+
+
 def test_writing_keeps_the_file_itself(folder):
     target = folder / "real.kif"
     target.write_bytes(b"old")
