@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSSE3__)
-#include <tmmintrin.h>
-#elif defined(__SSE2__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+
+#include "common/utf8_wide.h"
 
 namespace zelkor::py {
 
@@ -16,47 +16,18 @@ namespace {
 // Decodes well-formed UTF-8 (shortest forms, no surrogates, nothing above
 // U+10FFFF) into `w`, which has room for every character; false at the
 // first sequence that is not, leaving the rest unwritten.
-#if defined(__SSSE3__)
-// Five three-byte characters at p (with a sixteenth byte readable after
-// them) written as UTF-16 to w; false, with nothing written, when the bytes
-// are not five well-formed three-byte characters.
-inline bool five_wide(const unsigned char* p, uint16_t* w) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i shape = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
-                                        char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
-                                        char(0xF0), char(0xC0), char(0xC0), 0);
-    const __m128i pattern = _mm_setr_epi8(char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
-                                          char(0xE0), char(0x80), char(0x80), char(0xE0), char(0x80), char(0x80),
-                                          char(0xE0), char(0x80), char(0x80), 0);
-    if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, shape), pattern)) != 0xFFFF) return false;
-    // Lane k: the lead byte over the second one, and the third one alone.
-    const __m128i leads = _mm_shuffle_epi8(v, _mm_setr_epi8(1, 0, 4, 3, 7, 6, 10, 9, 13, 12, -1, -1, -1, -1, -1, -1));
-    const __m128i lasts = _mm_shuffle_epi8(v, _mm_setr_epi8(2, -1, 5, -1, 8, -1, 11, -1, 14, -1, -1, -1, -1, -1, -1, -1));
-    __m128i c = _mm_or_si128(_mm_slli_epi16(_mm_and_si128(leads, _mm_set1_epi16(0x0F00)), 4),
-                             _mm_slli_epi16(_mm_and_si128(leads, _mm_set1_epi16(0x003F)), 6));
-    c = _mm_or_si128(c, _mm_and_si128(lasts, _mm_set1_epi16(0x003F)));
-    // Overlong forms (below U+0800) and surrogates.
-    const __m128i top = _mm_and_si128(c, _mm_set1_epi16(short(0xF800)));
-    const __m128i bad = _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()), _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
-    if (_mm_movemask_epi8(bad) & 0x3FF) return false;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(w), c);
-    w[4] = uint16_t(_mm_extract_epi16(c, 4));
-    return true;
-}
-#endif
-
 template <class Char>
 bool fill(const unsigned char* p, size_t n, Char* w) {
     size_t i = 0;
     while (i < n) {
-#if defined(__SSSE3__)
         if constexpr (sizeof(Char) == 2) {
-            while (i + 16 <= n && five_wide(p + i, w)) {
+            uint16_t wide[5];
+            while (i + 16 <= n && decode_five_wide(p + i, wide)) {
+                std::memcpy(w, wide, sizeof wide);
                 i += 15;
                 w += 5;
             }
         }
-#endif
         // Runs of three-byte characters (kana, kanji), the bulk of a
         // Japanese text, a four-byte load each; every other case is left to
         // the steps below.

@@ -174,6 +174,40 @@ def test_shift_jis_codecs_are_the_interpreters(folder, codec):
             assert files.read_text(path, codec) == expected
 
 
+@pytest.mark.parametrize("codec", ["shift_jis", "cp932"])
+@pytest.mark.parametrize("odd", ["a", "ｱ", "①", "é", "～", "〜", "∥", "¬", "\U0001F600"])
+def test_shift_jis_codecs_in_long_runs(folder, codec, odd):
+    # Runs of kana and kanji go several characters a step; a character that
+    # cannot, at any place of a run, is read and written as the interpreter
+    # reads and writes it.
+    path = folder / "run.txt"
+    run = "漢字かなカナ" * 4
+    for at in range(12):
+        text = run[:at] + odd + run[at:]
+        try:
+            data = text.encode(codec)
+        except UnicodeEncodeError as expected:
+            with pytest.raises(UnicodeEncodeError) as err:
+                files.write_text(path, text, codec)
+            assert str(err.value) == str(expected)
+        else:
+            files.write_text(path, text, codec)
+            assert path.read_bytes() == data
+        try:
+            data = text.encode("cp932")
+        except UnicodeEncodeError:
+            continue
+        path.write_bytes(data)
+        try:
+            expected_text = data.decode(codec)
+        except UnicodeDecodeError as expected:
+            with pytest.raises(UnicodeDecodeError) as err:
+                files.read_text(path, codec)
+            assert str(err.value) == str(expected)
+        else:
+            assert files.read_text(path, codec) == expected_text
+
+
 STR_SHAPES = [
     "",
     "a",
