@@ -126,6 +126,20 @@ def test_a_failed_write_leaves_the_old_file(folder, text, encoding, error):
     assert not (folder / "new.kif").exists()
 
 
+def assert_reads_as_the_interpreter(path, data, codec):
+    # The file of `data` reads as the interpreter decodes it, or fails with
+    # the interpreter's error.
+    path.write_bytes(data)
+    try:
+        expected = data.decode(codec)
+    except UnicodeDecodeError as e:
+        with pytest.raises(UnicodeDecodeError) as err:
+            files.read_text(path, codec)
+        assert str(err.value) == str(e)
+    else:
+        assert files.read_text(path, codec) == expected
+
+
 @pytest.mark.parametrize("codec", ["shift_jis", "cp932"])
 def test_shift_jis_codecs_are_the_interpreters(folder, codec):
     # The core reads and writes these two itself: every character gives the
@@ -163,15 +177,7 @@ def test_shift_jis_codecs_are_the_interpreters(folder, codec):
     # A cut lead byte, trail bytes out of range, an empty cell, an NEC
     # character, the single bytes code page 932 alone defines.
     for data in (b"a\x81", b"\x81\x39", b"\x81\xfd", b"\x85\x40", b"\x87\x40", b"\x80", b"\xa0", b"\xfd"):
-        path.write_bytes(data)
-        try:
-            expected = data.decode(codec)
-        except UnicodeDecodeError as e:
-            with pytest.raises(UnicodeDecodeError) as err:
-                files.read_text(path, codec)
-            assert str(err.value) == str(e)
-        else:
-            assert files.read_text(path, codec) == expected
+        assert_reads_as_the_interpreter(path, data, codec)
 
 
 @pytest.mark.parametrize("codec", ["shift_jis", "cp932"])
@@ -197,15 +203,7 @@ def test_shift_jis_codecs_in_long_runs(folder, codec, odd):
             data = text.encode("cp932")
         except UnicodeEncodeError:
             continue
-        path.write_bytes(data)
-        try:
-            expected_text = data.decode(codec)
-        except UnicodeDecodeError as expected:
-            with pytest.raises(UnicodeDecodeError) as err:
-                files.read_text(path, codec)
-            assert str(err.value) == str(expected)
-        else:
-            assert files.read_text(path, codec) == expected_text
+        assert_reads_as_the_interpreter(path, data, codec)
 
 
 STR_SHAPES = [
