@@ -17,6 +17,7 @@
 
 #include "arguments.h"
 #include "common/error.h"
+#include "utf8_str.h"
 
 namespace zelkor::py {
 
@@ -24,7 +25,7 @@ namespace zelkor::py {
 // Results.
 
 inline PyObject* none() { Py_RETURN_NONE; }
-inline PyObject* text(std::string_view s) { return PyUnicode_FromStringAndSize(s.data(), Py_ssize_t(s.size())); }
+inline PyObject* text(std::string_view s) { return str_from_utf8(s); }
 
 // ---------------------------------------------------------------------------
 // Python objects read by hand.

@@ -126,6 +126,20 @@ def test_a_failed_write_leaves_the_old_file(folder, text, encoding, error):
     assert not (folder / "new.kif").exists()
 
 
+def assert_reads_as_the_interpreter(path, data, codec):
+    # The file of `data` reads as the interpreter decodes it, or fails with
+    # the interpreter's error.
+    path.write_bytes(data)
+    try:
+        expected = data.decode(codec)
+    except UnicodeDecodeError as e:
+        with pytest.raises(UnicodeDecodeError) as err:
+            files.read_text(path, codec)
+        assert str(err.value) == str(e)
+    else:
+        assert files.read_text(path, codec) == expected
+
+
 @pytest.mark.parametrize("codec", ["shift_jis", "cp932"])
 def test_shift_jis_codecs_are_the_interpreters(folder, codec):
     # The core reads and writes these two itself: every character gives the
@@ -163,15 +177,58 @@ def test_shift_jis_codecs_are_the_interpreters(folder, codec):
     # A cut lead byte, trail bytes out of range, an empty cell, an NEC
     # character, the single bytes code page 932 alone defines.
     for data in (b"a\x81", b"\x81\x39", b"\x81\xfd", b"\x85\x40", b"\x87\x40", b"\x80", b"\xa0", b"\xfd"):
-        path.write_bytes(data)
+        assert_reads_as_the_interpreter(path, data, codec)
+
+
+@pytest.mark.parametrize("codec", ["shift_jis", "cp932"])
+@pytest.mark.parametrize("odd", ["a", "ｱ", "①", "é", "～", "〜", "∥", "¬", "\U0001F600"])
+def test_shift_jis_codecs_in_long_runs(folder, codec, odd):
+    # Runs of kana and kanji go several characters a step; a character that
+    # cannot, at any place of a run, is read and written as the interpreter
+    # reads and writes it.
+    path = folder / "run.txt"
+    run = "漢字かなカナ" * 4
+    for at in range(12):
+        text = run[:at] + odd + run[at:]
         try:
-            expected = data.decode(codec)
-        except UnicodeDecodeError as e:
-            with pytest.raises(UnicodeDecodeError) as err:
-                files.read_text(path, codec)
-            assert str(err.value) == str(e)
+            data = text.encode(codec)
+        except UnicodeEncodeError as expected:
+            with pytest.raises(UnicodeEncodeError) as err:
+                files.write_text(path, text, codec)
+            assert str(err.value) == str(expected)
         else:
-            assert files.read_text(path, codec) == expected
+            files.write_text(path, text, codec)
+            assert path.read_bytes() == data
+        try:
+            data = text.encode("cp932")
+        except UnicodeEncodeError:
+            continue
+        assert_reads_as_the_interpreter(path, data, codec)
+
+
+STR_SHAPES = [
+    "",
+    "a",
+    "plain ASCII, longer than a word or two",
+    "é",
+    "aéb" * 5,
+    "ā",
+    "\u0800\u0fff\ud7ff\ue000\uffff",
+    "\U0001F600",
+    "漢\U0001F600字é",
+    "".join(chr(c) for c in itertools.chain(range(0x0E, 0xD800, 7), range(0xE000, 0x10000, 3))),
+    "".join(chr(c) for c in range(0x10000, 0x110000, 4099)),
+] + [lead + "漢字かな" * k + tail for k in range(1, 6) for lead in ("", "a", "ab") for tail in ("", "x", "é")]
+
+
+@pytest.mark.parametrize("text", STR_SHAPES)
+def test_text_read_becomes_the_interpreters_str(folder, text):
+    # Strs are made from UTF-8 by the library's own loop, in the narrowest
+    # kind that holds them (a wider one would compare unequal), in runs of
+    # kana and kanji of every length and alignment.
+    path = folder / "text.txt"
+    path.write_bytes(text.encode())
+    assert files.read_text(path, "utf-8") == text
 
 
 def test_writing_keeps_the_file_itself(folder):

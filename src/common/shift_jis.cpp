@@ -7,6 +7,7 @@
 
 #include "common/cp932_table.h"
 #include "common/text.h"
+#include "common/utf8_wide.h"
 
 namespace zelkor {
 
@@ -42,6 +43,8 @@ constexpr bool cp932_only(unsigned index) { return (detail::CP932_ONLY[index / 6
 //
 //   bits  0-23  the UTF-8 bytes, first byte lowest
 //   bits 24-26  their number (0: the code is undefined)
+//   bit  28     (PAIRS only) code page 932 reads the code so
+//   bit  29     (PAIRS only) plain Shift_JIS reads the code so
 //   bit  30     plain Shift_JIS reads the code as another character
 //   bit  31     plain Shift_JIS leaves the code undefined
 constexpr uint32_t UTF8_LENGTH_SHIFT = 24;
@@ -68,16 +71,40 @@ constexpr std::array<uint32_t, detail::CP932_DOUBLE_BYTE.size()> make_double_byt
 
 constexpr auto DOUBLE_BYTE_UTF8 = make_double_byte_utf8();
 
-// Where a lead byte's row starts in the double-byte table, plus one; 0 for
-// a byte that leads no pair.
-constexpr std::array<uint16_t, 256> make_row_starts() {
-    std::array<uint16_t, 256> t{};
-    for (unsigned b = 0; b < 256; ++b)
-        if (int row = lead_row((unsigned char)b); row >= 0) t[b] = uint16_t(unsigned(row) * TRAIL_NB + 1);
+// The same codes as rows of all 256 trail bytes behind a row of zeros for
+// the bytes that lead no pair, each with a bit per variant that reads it as
+// its code page 932 reading: the loop over runs of pairs then takes one
+// load and one test a pair.
+constexpr uint32_t AS_IS_IN_CP932 = 1u << 28;
+constexpr uint32_t AS_IS_IN_SHIFT_JIS = 1u << 29;
+constexpr unsigned PAIR_ROW_NB = 1 + 60;
+
+constexpr std::array<uint32_t, PAIR_ROW_NB * 256> make_pairs() {
+    std::array<uint32_t, PAIR_ROW_NB * 256> t{};
+    for (unsigned row = 0; row + 1 < PAIR_ROW_NB; ++row) {
+        for (unsigned trail = 0; trail < TRAIL_NB; ++trail) {
+            uint32_t packed = DOUBLE_BYTE_UTF8[row * TRAIL_NB + trail];
+            if (packed == 0) continue;
+            uint32_t reading = packed & ((1u << 27) - 1);
+            reading |= AS_IS_IN_CP932;
+            if (!(packed & (NOT_IN_SHIFT_JIS | OTHER_IN_SHIFT_JIS))) reading |= AS_IS_IN_SHIFT_JIS;
+            t[(row + 1) * 256 + 0x40 + trail] = reading;
+        }
+    }
     return t;
 }
 
-constexpr auto ROW_STARTS = make_row_starts();
+constexpr auto PAIRS = make_pairs();
+
+// Where a byte's row starts in PAIRS.
+constexpr std::array<uint16_t, 256> make_pair_rows() {
+    std::array<uint16_t, 256> t{};
+    for (unsigned b = 0; b < 256; ++b)
+        if (int row = lead_row((unsigned char)b); row >= 0) t[b] = uint16_t((unsigned(row) + 1) * 256);
+    return t;
+}
+
+constexpr auto PAIR_ROWS = make_pair_rows();
 
 // The single bytes code page 932 adds: 80, A0 and FD..FF.
 constexpr char32_t cp932_single_byte(unsigned char b) {
@@ -151,6 +178,7 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
     const size_t n = bytes.size();
     const bool cp932 = variant == ShiftJisVariant::CP932;
     const uint32_t differs = cp932 ? 0 : NOT_IN_SHIFT_JIS | OTHER_IN_SHIFT_JIS;
+    const uint32_t as_is = cp932 ? AS_IS_IN_CP932 : AS_IS_IN_SHIFT_JIS;
     out.resize(start + n + n / 2 + 16);
     char* w = out.data() + start;
     char* limit = out.data() + out.size();
@@ -172,11 +200,11 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
         }
         // Runs of double-byte characters, the bulk of a Japanese text, go
         // through this loop; it leaves every other case to the steps below.
-        for (char* last = limit - 4; i + 1 < n && w <= last;) {
-            unsigned start = ROW_STARTS[p[i]], trail = unsigned(p[i + 1]) - 0x40;
-            if (start == 0 || trail >= TRAIL_NB) break;
-            uint32_t packed = DOUBLE_BYTE_UTF8[start - 1 + trail];
-            if (packed == 0 || (packed & differs)) break;
+        // A pair writes four bytes and keeps at most three, so the room
+        // bounds the run with the input.
+        for (size_t pairs = std::min((n - i) / 2, (size_t(limit - w) - 1) / 3); pairs > 0; --pairs) {
+            uint32_t packed = PAIRS[PAIR_ROWS[p[i]] + p[i + 1]];
+            if (!(packed & as_is)) break;
             std::memcpy(w, &packed, 4);
             w += (packed >> UTF8_LENGTH_SHIFT) & 7;
             i += 2;
@@ -224,7 +252,24 @@ bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, std::strin
     const char* limit = out.data() + out.size();
     for (size_t i = 0; i < n;) {
         // Runs of three-byte characters with double-byte codes, the bulk of
-        // a Japanese text; every other case is left to the steps below.
+        // a Japanese text, five at a time and then one at a time; every
+        // other case is left to the steps below.
+        uint16_t wide[5];
+        while (i + 16 <= n && decode_five_wide(p + i, wide)) {
+            uint16_t code[5];
+            bool narrow = false;
+            for (int k = 0; k < 5; ++k) {
+                code[k] = code_of[wide[k]];
+                narrow |= code[k] < 0x100;
+            }
+            if (narrow) break;
+            for (int k = 0; k < 5; ++k) {
+                uint16_t big_endian = uint16_t(code[k] << 8 | code[k] >> 8);
+                std::memcpy(w + 2 * k, &big_endian, 2);
+            }
+            w += 10;
+            i += 15;
+        }
         while (i + 3 <= n && (p[i] & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
             char32_t c = char32_t(p[i] & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
             uint16_t code = code_of[c];

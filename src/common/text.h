@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -165,6 +166,22 @@ constexpr bool next_line(std::string_view& rest, std::string_view& line) {
     size_t skip = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n' ? 2 : 1;
     rest.remove_prefix(end + skip);
     return true;
+}
+
+// Where `part` first stands in `text`, as std::string_view::find says, by a
+// search for its first byte (vectorised) rather than a comparison at every
+// place.
+inline size_t find_text(std::string_view text, std::string_view part) {
+    if (part.empty()) return 0;
+    if (part.size() > text.size()) return std::string_view::npos;
+    const size_t last = text.size() - part.size();
+    for (size_t at = 0; at <= last; ++at) {
+        const void* hit = std::memchr(text.data() + at, part[0], last - at + 1);
+        if (!hit) break;
+        at = size_t(static_cast<const char*>(hit) - text.data());
+        if (std::memcmp(text.data() + at + 1, part.data() + 1, part.size() - 1) == 0) return at;
+    }
+    return std::string_view::npos;
 }
 
 // A leading byte-order mark removed.

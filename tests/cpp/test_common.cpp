@@ -119,6 +119,13 @@ TEST(text_is_trimmed_split_into_fields_and_into_lines) {
     };
     for (const auto& c : cases) CHECK(pieces(c.text, next_line) == c.lines);
 
+    // The first place of a part, exactly where the standard find puts it.
+    const std::pair<std::string_view, std::string_view> finds[] = {
+        {"", ""}, {"a", ""}, {"", "a"}, {"ab", "abc"}, {"abc", "abc"}, {"xxabab", "abab"}, {"aab", "ab"},
+        {"消費消費時間", "消費時間"}, {"消費時", "消費時間"}, {"abca", "a"}, {"abc", "c"}, {"abc", "d"},
+    };
+    for (const auto& [text, part] : finds) CHECK_EQ(find_text(text, part), text.find(part));
+
     CHECK_EQ(strip_utf8_bom("\xEF\xBB\xBFx"), std::string_view("x"));
     CHECK_EQ(strip_utf8_bom("x\xEF\xBB\xBF"), std::string_view("x\xEF\xBB\xBF"));
     CHECK_EQ(ascii_upper("black_wiN \u00e9"), std::string("BLACK_WIN \u00e9"));

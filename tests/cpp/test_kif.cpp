@@ -504,6 +504,43 @@ TEST(kif_reader_cases) {
     CHECK_EQ(kif(with("&読み込み時表示\n1 ７六歩(77)\n")).main_line_ids().size(), size_t(1));
 }
 
+TEST(kif_time_texts) {
+    // The common colon form is read in one pass; every neighbour of it goes
+    // the general way (spaces, wide colons, signs, empty or long pieces).
+    struct Case {
+        std::string_view text;
+        bool ok;
+        std::optional<uint32_t> ms;
+    };
+    const Case cases[] = {
+        {"0:01", true, 1000},
+        {"00:00:07", true, 7000},
+        {"1:02:03", true, 3723000},
+        {"1:1:1:1", true, 219661000},
+        {"1193:02:47", true, 4294967000u},
+        {"71582:47", true, 4294967000u},
+        {"71582:48", false, std::nullopt},
+        {"999999999", false, std::nullopt},
+        {"0000000001", true, 1000},
+        {"4294967296:5", true, 5000},
+        {"0:00:00:00:01", true, 1000},
+        {"1::2", true, 62000},
+        {"1:02:", true, 62000},
+        {"+1:00", true, 60000},
+        {" 0:01", true, 1000},
+        {"1：02", true, 62000},
+        {"", true, std::nullopt},
+        {"abc", true, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        KifTime t = parse_kif_time_text(c.text);
+        if (t.ok != c.ok || (c.ok && t.ms != c.ms)) {
+            std::fprintf(stderr, "time text \"%s\"\n", std::string(c.text).c_str());
+            CHECK(false);
+        }
+    }
+}
+
 TEST(kif_writer_texts) {
     GameRecord bare = *GameRecord::from_main_line(std::string(STARTPOS_SFEN), {}, std::nullopt);
     CHECK_EQ(kif_text(bare), "手数----指手---------消費時間--\n");

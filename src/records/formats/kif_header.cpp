@@ -193,7 +193,7 @@ void add_kif_hand(std::string_view text, uint16_t (&counts)[8]) {
 }
 
 void apply_kif_metadata_line(std::string_view line, GameRecordMetadata& m) {
-    size_t at = line.find(FULL_COLON);
+    size_t at = find_text(line, FULL_COLON);
     size_t skip = FULL_COLON.size();
     if (at == std::string_view::npos) {
         at = line.find(':');

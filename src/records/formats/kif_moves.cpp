@@ -49,22 +49,31 @@ struct TimeBracket {
     std::string_view spent;  // the text before the "/"
 };
 
-// The last "（" of a line, by its three bytes (a search for a string
-// compares at every place).
-size_t last_wide_bracket(std::string_view line) {
-    for (size_t i = line.size(); i >= 3; --i)
-        if (line[i - 3] == '\xEF' && line[i - 2] == '\xBC' && line[i - 1] == '\x88') return i - 3;
+// The last opening bracket of a line, "(" or "（", and the first closing
+// one from `from` on, ")" or "）", each in one pass over the bytes: no byte
+// of one bracket can stand inside the other, and a search for a string
+// would compare at every place.
+size_t last_open_bracket(std::string_view line) {
+    for (size_t i = line.size(); i-- > 0;) {
+        if (line[i] == '(') return i;
+        if (line[i] == '\x88' && i >= 2 && line[i - 2] == '\xEF' && line[i - 1] == '\xBC') return i - 2;
+    }
+    return std::string_view::npos;
+}
+
+size_t first_close_bracket(std::string_view line, size_t from) {
+    for (size_t i = from; i < line.size(); ++i) {
+        if (line[i] == ')') return i;
+        if (line[i] == '\xEF' && i + 2 < line.size() && line[i + 1] == '\xBC' && line[i + 2] == '\x89') return i;
+    }
     return std::string_view::npos;
 }
 
 TimeBracket find_time_bracket(std::string_view line) {
-    size_t ascii = line.rfind('('), wide = last_wide_bracket(line);
-    size_t open = ascii == std::string_view::npos ? wide : wide == std::string_view::npos ? ascii : std::max(ascii, wide);
+    size_t open = last_open_bracket(line);
     if (open == std::string_view::npos) return {};
     size_t body = open + (line[open] == '(' ? 1 : 3);
-    // A "）" counts only before the first ")", which usually comes at once.
-    size_t close = line.find(')', body);
-    close = std::min(close, line.substr(0, close).find("）", body));
+    size_t close = first_close_bracket(line, body);
     std::string_view inner = line.substr(body, close == std::string_view::npos ? std::string_view::npos : close - body);
     size_t slash = inner.find('/');
     if (slash == std::string_view::npos) return {};

@@ -193,7 +193,7 @@ private:
                 if (!text.empty()) add_comment(play, text);
                 continue;
             }
-            if (t.find("消費時間") != std::string_view::npos) {
+            if (find_text(t, "消費時間") != std::string_view::npos) {
                 KifTime time = parse_kif_time_line(t);
                 if (!time.ok) return bad_line(l);
                 if (time.ms) {

@@ -97,34 +97,75 @@ size_t time_separator_before(std::string_view text, size_t end) {
     return 0;
 }
 
-// Numbers from the last: each weighs 60 times the one after it. Pieces that
-// are not numbers are passed over. The pieces are taken from the end, so
-// that a number's weight is known when it is read.
+// Numbers from the last: each weighs 60 times the one after it.
+class TimeWeigher {
+public:
+    // Adds the next number from the last; false once the total is too
+    // large for 32-bit milliseconds.
+    bool add(uint32_t value) {
+        any_ = true;
+        if (value != 0) {
+            if (weight_ > LIMIT / 1000) return false;
+            total_ += uint64_t(value) * weight_;
+            if (total_ > LIMIT / 1000) return false;
+        }
+        // Past the limit only zeros may follow; the weight stops growing there.
+        weight_ = weight_ > LIMIT ? weight_ : weight_ * 60;
+        return true;
+    }
+    KifTime time() const {
+        if (!any_) return {};
+        return {.ok = true, .ms = uint32_t(total_ * 1000)};
+    }
+
+private:
+    static constexpr uint64_t LIMIT = UINT32_MAX;
+    uint64_t total_ = 0, weight_ = 1;
+    bool any_ = false;
+};
+
+// The form nearly every time takes, digits between single colons ("0:01",
+// "00:00:07"), read in one pass from the left; nothing for any other text.
+std::optional<KifTime> weigh_colon_time(std::string_view text) {
+    uint32_t numbers[4];
+    size_t count = 0, digits = 0;
+    uint32_t value = 0;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            if (++digits > 9) return std::nullopt;
+            value = value * 10 + uint32_t(c - '0');
+        } else if (c == ':' && digits != 0 && count < 3) {
+            numbers[count++] = value;
+            value = 0;
+            digits = 0;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (digits == 0) return std::nullopt;
+    numbers[count++] = value;
+    TimeWeigher weigher;
+    while (count > 0)
+        if (!weigher.add(numbers[--count])) return KifTime{.ok = false};
+    return weigher.time();
+}
+
+// Pieces that are not numbers are passed over. The pieces are taken from the
+// end, so that a number's weight is known when it is read.
 KifTime weigh_time_pieces(std::string_view text) {
-    constexpr uint64_t LIMIT = UINT32_MAX;
-    uint64_t total = 0, weight = 1;
-    bool any = false;
+    if (auto t = weigh_colon_time(text)) return *t;
+    TimeWeigher weigher;
     size_t end = text.size();
     while (true) {
         size_t start = end, separator = 0;
         while (start > 0 && (separator = time_separator_before(text, start)) == 0) --start;
         std::string_view piece = text.substr(start, end - start);
         uint32_t value;
-        if (!piece.empty() && !parse_int_kind(piece, value)) {
-            any = true;
-            if (value != 0) {
-                if (weight > LIMIT / 1000) return {.ok = false};
-                total += uint64_t(value) * weight;
-                if (total > LIMIT / 1000) return {.ok = false};
-            }
-            // Past the limit only zeros may follow; the weight stops growing there.
-            weight = weight > LIMIT ? weight : weight * 60;
-        }
+        if (!piece.empty() && !parse_int_kind(piece, value) && !weigher.add(value)) return {.ok = false};
         if (start == 0) break;
         end = start - separator;
     }
-    if (!any) return {};
-    return {.ok = true, .ms = uint32_t(total * 1000)};
+    return weigher.time();
 }
 
 }  // namespace

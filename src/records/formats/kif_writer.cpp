@@ -1,5 +1,6 @@
 // The writer of both KIF and KI2: the header, the start position, the main
 // line and then the variation blocks, each line closed by its terminal.
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -90,45 +91,62 @@ void append_comments(std::string& out, std::string_view text) {
     }
 }
 
+// A number right-aligned in `width` columns, padded with `fill`, written at
+// `w`; returns the end.
+char* put_number(char* w, uint64_t v, size_t width, char fill) {
+    char digits[20];
+    size_t n = 0;
+    do digits[n++] = char('0' + v % 10);
+    while (v /= 10);
+    for (; width > n; --width) *w++ = fill;
+    while (n) *w++ = digits[--n];
+    return w;
+}
+
+// Columns of UTF-8 text as KIF aligns it: one for an ASCII character, two
+// for any other (counted at its lead byte).
+size_t kif_columns(std::string_view text) {
+    size_t width = 0;
+    for (char c : text) {
+        auto b = static_cast<unsigned char>(c);
+        width += b < 0x80 ? 1 : b >= 0xC0 ? 2 : 0;
+    }
+    return width;
+}
+
 // "   1 ７六歩(77)   ( 0:01/00:00:01)": the text padded to 12 columns (a
-// non-ASCII character takes two), then the times when the move has one.
+// non-ASCII character takes two), then the times when the move has one. The
+// parts around the text are made in buffers and appended whole.
 void append_kif_move_line(std::string& line, uint64_t ply, std::string_view text, std::optional<uint32_t> spent,
                           uint32_t total, bool alternatives) {
-    // Numbers right-aligned in `width` columns, padded with `fill`.
-    auto put = [](std::string& out, uint64_t v, size_t width, char fill) {
-        char digits[20];
-        size_t n = 0;
-        do digits[n++] = char('0' + v % 10);
-        while (v /= 10);
-        if (n < width) out.append(width - n, fill);
-        while (n) out += digits[--n];
-    };
     const size_t start = line.size();
-    put(line, ply, 4, ' ');
-    line += ' ';
+    char head[24];
+    char* h = put_number(head, ply, 4, ' ');
+    *h++ = ' ';
+    line.append(head, size_t(h - head));
     line += text;
-    size_t width = 0;
-    for (size_t i = 0; i < text.size();) {
-        char32_t c;
-        i += size_t(utf8_decode(text, i, c));
-        width += c < 0x80 ? 1 : 2;
-    }
-    if (width <= 11) line.append(12 - width, ' ');
+    // 12 columns of padding, " (" and 5 + 1 + 2 digits, "/" and 4 + 1 + 2 + 1 + 2
+    // digits, ")" and "+" fit.
+    char tail[48];
+    char* t = tail;
+    if (size_t width = kif_columns(text); width <= 11) t = std::fill_n(t, 12 - width, ' ');
     if (spent) {
         uint32_t a = *spent, b = total;
-        line += " (";
-        put(line, a / 60000, 2, ' ');
-        line += ':';
-        put(line, (a / 1000) % 60, 2, '0');
-        line += '/';
-        put(line, b / 3600000, 2, '0');
-        line += ':';
-        put(line, (b / 1000 % 3600) / 60, 2, '0');
-        line += ':';
-        put(line, (b / 1000) % 60, 2, '0');
-        line += ')';
+        *t++ = ' ';
+        *t++ = '(';
+        t = put_number(t, a / 60000, 2, ' ');
+        *t++ = ':';
+        t = put_number(t, (a / 1000) % 60, 2, '0');
+        *t++ = '/';
+        t = put_number(t, b / 3600000, 2, '0');
+        *t++ = ':';
+        t = put_number(t, (b / 1000 % 3600) / 60, 2, '0');
+        *t++ = ':';
+        t = put_number(t, (b / 1000) % 60, 2, '0');
+        *t++ = ')';
     }
-    if (alternatives) line += '+';
+    if (alternatives) *t++ = '+';
+    line.append(tail, size_t(t - tail));
     while (line.size() > start && line.back() == ' ') line.pop_back();
     line += '\n';
 }
@@ -165,7 +183,7 @@ public:
 
     std::optional<Err> write(std::string& text) {
         if (auto e = pos_.reset(r_.init_position_sfen())) return Err(Kind::BAD_START_POSITION, nested(*e));
-        out_.reserve(4096);
+        out_.reserve(size_estimate());
         append_metadata(out_, r_.metadata);
         auto handicap = r_.metadata.attributes.find("手合割");
         bool has_handicap = handicap != r_.metadata.attributes.end();
@@ -198,6 +216,17 @@ public:
     }
 
 private:
+    // Room for the whole text at once: a line a node, and the comments with
+    // a star a line.
+    size_t size_estimate() const {
+        size_t size = 1024 + 48 * r_.node_count();
+        for (NodeId n = 0; n < r_.node_count(); ++n)
+            if (const MoveRecord* m = r_.node_move(n))
+                if (auto c = m->comment()) size += c->size() + c->size() / 16;
+        if (r_.metadata.comment) size += r_.metadata.comment->size() * 2;
+        return size;
+    }
+
     // The nodes of a line: from its first node through first children to a
     // node without children, with the ply of each. A terminal that has
     // moves below it ends nothing and is left out.
@@ -289,7 +318,7 @@ private:
             append_line(out_, std::to_string(eval->value));
         }
         if (auto c = m.comment()) append_comments(out_, *c);
-        pos_.apply(move);
+        pos_.apply_legal(full);
         st.previous = to_sq(move);
         return std::nullopt;
     }
