@@ -139,8 +139,15 @@ Move32 undoable_last_move(const Position& pos) {
     return true;
 }
 
+// Above the root the stored last move is one that was applied, so a board
+// move: the common road needs neither its check nor the root's refusal.
+// Flattened, so that the undo is inlined into it.
 template <class M>
-PyObject* undo(Position& pos, M m) {
+[[gnu::flatten]] PyObject* undo(Position& pos, M m) {
+    if (pos.state_top() != 0 && M(pos.last_move()) == m) [[likely]] {
+        pos.undo_move32_unchecked_for(pos.last_move());
+        return none();
+    }
     Move32 last = undoable_last_move(pos);
     if (last == 0 || M(last) != m) return raise_value_error("can only undo the last move");
     return undo_last(pos, last) ? none() : nullptr;
