@@ -23,7 +23,8 @@ struct Bitboard {
     constexpr Bitboard(uint64_t low, uint64_t high) : p{low, high} {}
 
     static constexpr int part_of(Square s) { return s >= 63; }
-    static constexpr int bit_of(Square s) { return s < 63 ? s : (s + 1) & 63; }
+    // s for the low word, s - 63 for the high one: one add, no select.
+    static constexpr int bit_of(Square s) { return (s + part_of(s)) & 63; }
 
     constexpr uint64_t low() const { return p[0]; }
     constexpr uint64_t high() const { return p[1]; }

@@ -75,8 +75,7 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
             }
             bk ^= psq_key(captured, to);
         }
-        bb_.toggle(Us, moved, from);
-        bb_.toggle(Us, type_of(placed), to);
+        bb_.move(Us, moved, from, type_of(placed), to);
         board_[from] = NO_PIECE;
         board_[to] = placed;
         bk ^= psq_key(pc, from) ^ psq_key(placed, to);
@@ -169,8 +168,7 @@ inline void Position::undo_move32_unchecked(Move32 m) {
         Piece placed = board_[to];
         Piece pc = is_promotion(m) ? Piece(placed - PROMOTION_BIT) : placed;
         combined_changed = BitboardSet::in_combined(type_of(placed)) || BitboardSet::in_combined(type_of(captured));
-        bb_.toggle(Us, type_of(placed), to);
-        bb_.toggle(Us, type_of(pc), from);
+        bb_.move(Us, type_of(placed), to, type_of(pc), from);
         board_[from] = pc;
         board_[to] = captured;
         if (type_of(pc) == KING) king_square_[Us] = from;
