@@ -130,28 +130,29 @@ Move32 undoable_last_move(const Position& pos) {
     return is_valid_board_move(last) ? last : Move32(0);
 }
 
-// The refusal at the root is checked here, so that the common road builds
-// no error value. Inlined into each caller: a call of its own costs as much
-// as undoing a quiet move.
-[[gnu::always_inline, gnu::flatten]] inline bool undo_last(Position& pos, Move32 last) {
-    if (pos.state_top() == 0) return failed(raise(*pos.undo_move32(last)));
-    pos.undo_move32_unchecked_for(last);
-    return true;
-}
-
+// Above the root the stored last move is one that was applied, so a board
+// move: the common road checks neither it nor the root's refusal. At the
+// root a dropped history can leave a last move that names the move but
+// cannot be undone. Flattened, so that the undo is inlined: a call of its
+// own costs as much as undoing a quiet move.
 template <class M>
-PyObject* undo(Position& pos, M m) {
-    Move32 last = undoable_last_move(pos);
-    if (last == 0 || M(last) != m) return raise_value_error("can only undo the last move");
-    return undo_last(pos, last) ? none() : nullptr;
+[[gnu::flatten]] PyObject* undo(Position& pos, M m) {
+    Move32 last = pos.last_move();
+    if (pos.state_top() != 0 && M(last) == m) [[likely]] {
+        pos.undo_move32_unchecked_for(last);
+        return none();
+    }
+    if (undoable_last_move(pos) == 0 || M(last) != m) return raise_value_error("can only undo the last move");
+    return raise(*pos.undo_move32(last));
 }
 
-PyObject* pop(Position& pos) {
-    Move32 last = undoable_last_move(pos);
-    if (last == 0) return none();
+[[gnu::flatten]] PyObject* pop(Position& pos) {
+    Move32 last = pos.last_move();
+    if (pos.state_top() == 0) return undoable_last_move(pos) == 0 ? none() : raise(*pos.undo_move32(last));
     Ref result(box(last));
     if (!result) return nullptr;
-    return undo_last(pos, last) ? result.release() : nullptr;
+    pos.undo_move32_unchecked_for(last);
+    return result.release();
 }
 
 std::optional<Move32> last_move(const Position& pos) {

@@ -39,6 +39,16 @@ struct BitboardSet {
         by_color[c] ^= b;
         occupied ^= b;
     }
+
+    // c's piece leaves from as a from_type and stands on to as a to_type:
+    // the color and occupancy sets change once, by both squares.
+    void move(Color c, PieceType from_type, Square from, PieceType to_type, Square to) {
+        Bitboard f = SQUARE_BBS[from], t = SQUARE_BBS[to], both = f | t;
+        by_type[from_type] ^= f;
+        by_type[to_type] ^= t;
+        by_color[c] ^= both;
+        occupied ^= both;
+    }
 };
 
 }  // namespace zelkor

@@ -32,6 +32,10 @@ constexpr std::string_view repetition_state_text(RepetitionState r) { return REP
 struct StateInfo {
     // Caches of the position, recomputed by apply and restored by undo.
     Bitboard checkers;
+    // Filled in on first use, so read them through Position::blockers_for_king:
+    // bit c of pins_known says blockers_for_king[c] is that of this position.
+    // Apply leaves them unknown, so a move that is undone before anything
+    // asks costs nothing, and the position it undoes to keeps its own.
     Bitboard blockers_for_king[COLOR_NB];
 
     // Carried over from the previous ply, then updated by apply.
@@ -47,6 +51,7 @@ struct StateInfo {
     uint32_t repetition_count;
     RepetitionState repetition_state;
     int8_t repetition_distance;
+    uint8_t pins_known;
 };
 static_assert(sizeof(StateInfo) == 80, "a record per ply of history: keep it small");
 

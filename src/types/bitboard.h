@@ -23,12 +23,15 @@ struct Bitboard {
     constexpr Bitboard(uint64_t low, uint64_t high) : p{low, high} {}
 
     static constexpr int part_of(Square s) { return s >= 63; }
-    static constexpr int bit_of(Square s) { return s < 63 ? s : (s + 1) & 63; }
+    // s for the low word, s - 63 for the high one: one add, no select.
+    static constexpr int bit_of(Square s) { return (s + part_of(s)) & 63; }
 
     constexpr uint64_t low() const { return p[0]; }
     constexpr uint64_t high() const { return p[1]; }
 
-    constexpr bool test(Square s) const { return (p[part_of(s)] >> bit_of(s)) & 1; }
+    // A select rather than an index: a set held in registers need not go
+    // through memory to be tested.
+    constexpr bool test(Square s) const { return ((part_of(s) ? p[1] : p[0]) >> bit_of(s)) & 1; }
     constexpr void set(Square s) { p[part_of(s)] |= uint64_t(1) << bit_of(s); }
     constexpr void clear(Square s) { p[part_of(s)] &= ~(uint64_t(1) << bit_of(s)); }
     constexpr void toggle(Square s) { p[part_of(s)] ^= uint64_t(1) << bit_of(s); }

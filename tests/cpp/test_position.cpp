@@ -118,6 +118,15 @@ TEST(incremental_keys_and_caches_agree_with_recomputation) {
     const char* starts[] = {
         STARTPOS_SFEN.data(),
         "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1",
+        // Sliders of both colors on the kings' lines: pins come and go.
+        "4k4/4l4/9/1B5b1/4R4/9/2r3L2/4G4/4K4 w NPnp 1",
+    };
+    // Pins are worked out on first use, after an apply or an undo alike:
+    // asked for before anything else, they are those of a fresh load.
+    auto pins_agree = [](const Position& p) {
+        Position fresh = load(p.sfen());
+        return p.blockers_for_king(BLACK) == fresh.blockers_for_king(BLACK) &&
+               p.blockers_for_king(WHITE) == fresh.blockers_for_king(WHITE);
     };
     std::mt19937_64 rng(42);
     for (const char* sfen : starts)
@@ -133,6 +142,7 @@ TEST(incremental_keys_and_caches_agree_with_recomputation) {
                 sfens.push_back(pos.sfen());
                 pos.apply_move32(m);
                 played.push_back(m);
+                CHECK(pins_agree(pos));
                 CHECK(pos.pos_is_ok());
                 CHECK_EQ(pos.state().plies_from_root, ply + 1);
             }
@@ -141,6 +151,7 @@ TEST(incremental_keys_and_caches_agree_with_recomputation) {
                 CHECK(!pos.undo_move32(played.back()));
                 played.pop_back();
                 CHECK_EQ(pos.sfen(), sfens[played.size()]);
+                CHECK(pins_agree(pos));
                 CHECK(pos.pos_is_ok());
             }
             CHECK_EQ(pos.key(), load(sfen).key());

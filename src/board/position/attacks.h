@@ -35,7 +35,7 @@ inline bool Position::attacked_by_color_fast(Square s, Bitboard occ) const {
 
 inline bool Position::is_legal_non_king_move(Color c, Square from, Square to) const {
     Square k = king_square_[c];
-    if (k == SQ_NONE || !state().blockers_for_king[c].test(from)) return true;
+    if (k == SQ_NONE || !blockers_for_king(c).test(from)) return true;
     Direction d = direction_of(from, k);
     return d != DIR_NONE && d == direction_of(to, k);
 }
@@ -49,7 +49,7 @@ inline bool Position::gives_check_for(Move32 m) const {
     bool direct = attacks_king_from(type_of(piece_after(m)), Us, to, k);
     if (is_drop(m)) return direct;
     Square from = from_sq(m);
-    if (!state().blockers_for_king[Them].test(from)) return direct;
+    if (!blockers_for_king<Them>().test(from)) return direct;
     Direction d = direction_of(from, k);
     if (d == DIR_NONE) return true;
     return d == direction_of(to, k) ? direct : true;

@@ -5,8 +5,8 @@
 
 namespace zelkor {
 
-// Pieces of either color that alone stand between C's king and a slider of
-// the other color. Other snipers on the line are looked through.
+// Other snipers on a line are looked through: a piece that alone blocks one
+// is a blocker even when a second sniper stands behind the first.
 template <Color C>
 inline void Position::compute_slider_info(StateInfo& st) const {
     constexpr Color Them = ~C;
@@ -23,19 +23,14 @@ inline void Position::compute_slider_info(StateInfo& st) const {
         }
     }
     st.blockers_for_king[C] = blockers;
+    st.pins_known |= uint8_t(1u << C);
 }
 
-// After a move that changed the squares `changed`: C's blockers stay those of
-// the previous ply unless C's king moved or a changed square lies on one of
-// its lines (occupancy and snipers elsewhere do not matter to them).
 template <Color C>
-inline void Position::update_slider_info(StateInfo& st, const StateInfo& prev, Square king_before,
-                                         Bitboard changed) const {
-    Square k = king_square_[C];
-    if (k == king_before && k != SQ_NONE && !(LINES_THROUGH[k] & changed))
-        st.blockers_for_king[C] = prev.blockers_for_king[C];
-    else
-        compute_slider_info<C>(st);
+inline Bitboard Position::blockers_for_king() const {
+    StateInfo& st = *states_.top();
+    if (!(st.pins_known & (1u << C))) [[unlikely]] compute_slider_info<C>(st);
+    return st.blockers_for_king[C];
 }
 
 // Step pieces by reverse lookup from k; sliders along a line from k with

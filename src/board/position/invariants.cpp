@@ -25,7 +25,7 @@ bool Position::pos_is_ok() const {
     StateInfo fresh = st;
     compute_caches_for_state(fresh);
     for (Color c : {BLACK, WHITE})
-        if (fresh.blockers_for_king[c] != st.blockers_for_king[c]) return false;
+        if ((st.pins_known >> c & 1) && fresh.blockers_for_king[c] != st.blockers_for_king[c]) return false;
     return fresh.checkers == st.checkers;
 }
 

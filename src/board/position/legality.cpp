@@ -19,7 +19,7 @@ bool Position::legal_drop_for(Square t) const {
                           (b.bishop_horse & bishop_attacks(t, b.occupied)) |
                           (b.rook_dragon & rook_attacks(t, b.occupied)));
     // A piece pinned along the file of t stays on its pin line when it takes.
-    Bitboard free = capturers.and_not(state().blockers_for_king[Them]) | (capturers & FILE_BB[file_of(t)]);
+    Bitboard free = capturers.and_not(blockers_for_king<Them>()) | (capturers & FILE_BB[file_of(t)]);
     if (free) return true;
 
     Square k = king_square_[Them];

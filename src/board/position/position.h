@@ -33,8 +33,8 @@ using MoveError = Error<MoveErrorKind>;
 
 // The engine's board: pieces, bitboards, hands, keys and a stack of
 // StateInfo records, one per ply since the last load. Moves are applied and
-// undone incrementally; the top record caches checkers, pins and check
-// squares so that legality and check tests are a few bit operations.
+// undone incrementally; the top record caches checkers and, once asked for,
+// pins, so that legality and check tests are a few bit operations.
 class Position {
 public:
     // An empty board, empty hands, black to move, ply 1. Copies carry the
@@ -87,7 +87,14 @@ public:
     size_t state_top() const { return states_.depth(); }
     Bitboard checkers() const { return state().checkers; }
     bool in_check() const { return !state().checkers.is_empty(); }
-    Bitboard blockers_for_king(Color c) const { return state().blockers_for_king[c]; }
+    // Pieces of either color that alone stand between c's king and a slider
+    // of the other color. Worked out on first use in each position and kept
+    // in its record, so reading a const Position can write that cache: share
+    // one between threads only with a lock.
+    template <Color C> Bitboard blockers_for_king() const;
+    Bitboard blockers_for_king(Color c) const {
+        return c == BLACK ? blockers_for_king<BLACK>() : blockers_for_king<WHITE>();
+    }
     // Whether a piece of type pt and color c on s would attack the square k
     // (a king's) under the current occupancy.
     bool attacks_king_from(PieceType pt, Color c, Square s, Square k) const;
@@ -192,8 +199,6 @@ private:
     void rebuild_bitboards();
     void compute_caches_for_state(StateInfo& st) const;
     template <Color C> void compute_slider_info(StateInfo& st) const;
-    template <Color C>
-    void update_slider_info(StateInfo& st, const StateInfo& prev, Square king_before, Bitboard changed) const;
     template <Color Us> void update_repetition(StateInfo& st) const;
     template <Color Us> bool legal_drop_for(Square t) const;
     template <Color Us> bool is_legal_move_for(uint32_t m, bool check_piece) const;

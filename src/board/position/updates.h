@@ -42,13 +42,13 @@ inline void Position::update_repetition(StateInfo& st) const {
 template <Color Us>
 inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) {
     constexpr Color Them = ~Us;
-    StateInfo* st = states_.push();
-    const StateInfo* prev = st - 1;
-
     Square to = to_sq(m);
     Square from = from_sq(m);
     bool drop = is_drop(m);
-    const Square kings_before[COLOR_NB] = {king_square_[BLACK], king_square_[WHITE]};
+    // A discovered check is seen from the pins before the move.
+    Bitboard their_blockers = gives_check && !drop ? blockers_for_king<Them>() : Bitboard();
+    StateInfo* st = states_.push();
+    const StateInfo* prev = st - 1;
     Piece pc = drop ? make_piece(Us, drop_type(m)) : board_[from];
     PieceType moved = type_of(pc);
     Piece placed = !drop && is_promotion(m) ? promote(pc) : pc;
@@ -75,8 +75,7 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
             }
             bk ^= psq_key(captured, to);
         }
-        bb_.toggle(Us, moved, from);
-        bb_.toggle(Us, type_of(placed), to);
+        bb_.move(Us, moved, from, type_of(placed), to);
         board_[from] = NO_PIECE;
         board_[to] = placed;
         bk ^= psq_key(pc, from) ^ psq_key(placed, to);
@@ -98,22 +97,19 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
     st->moved_piece_type = moved;
     st->stm_hand = hands_[Them];
     st->last_move = m;
+    st->pins_known = 0;
     update_repetition<Us>(*st);
 
-    Bitboard changed = drop ? SQUARE_BBS[to] : SQUARE_BBS[to] | SQUARE_BBS[from];
-    update_slider_info<BLACK>(*st, *prev, kings_before[BLACK], changed);
-    update_slider_info<WHITE>(*st, *prev, kings_before[WHITE], changed);
-
     // Checkers come without an attack scan: the moved piece checks directly,
-    // and leaving a line of the opponent king (a blocker in the previous
-    // ply's cache) uncovers a slider.
+    // and leaving a line of the opponent king (a blocker before the move)
+    // uncovers a slider.
     Bitboard checkers;
     if (gives_check) {
         if (direct_check) checkers = SQUARE_BBS[to];
         Square k = king_square_[Them];
         if (!drop && k != SQ_NONE) {
             Direction d = direction_of(k, from);
-            if (d != DIR_NONE && prev->blockers_for_king[Them].test(from) && d != direction_of(k, to)) {
+            if (d != DIR_NONE && their_blockers.test(from) && d != direction_of(k, to)) {
                 int step = DIRECTION_STEP[__builtin_ctz(d)];
                 int df = step > 1 ? 1 : step < -1 ? -1 : 0, dr = step - 9 * df;
                 for (int f = file_of(from) + df, r = rank_of(from) + dr; f >= 0 && f < 9 && r >= 0 && r < 9;
@@ -172,8 +168,7 @@ inline void Position::undo_move32_unchecked(Move32 m) {
         Piece placed = board_[to];
         Piece pc = is_promotion(m) ? Piece(placed - PROMOTION_BIT) : placed;
         combined_changed = BitboardSet::in_combined(type_of(placed)) || BitboardSet::in_combined(type_of(captured));
-        bb_.toggle(Us, type_of(placed), to);
-        bb_.toggle(Us, type_of(pc), from);
+        bb_.move(Us, type_of(placed), to, type_of(pc), from);
         board_[from] = pc;
         board_[to] = captured;
         if (type_of(pc) == KING) king_square_[Us] = from;
