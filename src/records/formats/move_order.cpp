@@ -209,59 +209,95 @@ inline Bitboard MoveOrder::pawn_pushes() const {
     return pushes;
 }
 
+// A piece's legal destinations, without and with promotion.
 template <Color Us, PieceType Pt>
-inline uint32_t MoveOrder::quiet_moves_of() {
-    const Bitboard occ = pos_.pieces();
-    const Bitboard quiet = target_ & empty_ & plain_squares<Us, Pt>();
-    uint32_t n = 0;
-    for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
-        const Square from = pieces.pop_lsb();
-        n += uint32_t(legal<Us, Pt>(from, attacks_of<Us, Pt>(from, occ) & quiet).count());
+[[gnu::always_inline]] inline void MoveOrder::targets_of(Square from, Bitboard& plain, Bitboard& promotion) {
+    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
+    const Bitboard t = legal<Us, Pt>(from, attacks_of<Us, Pt>(from, pos_.pieces()) & target_);
+    if constexpr (is_promotable(Pt)) {
+        plain = t & plain_squares<Us, Pt>();
+        // Outside the zone, only a move into it promotes (a lance's or a
+        // knight's move out of the zone cannot leave it).
+        promotion = zone.test(from) ? t : t & zone;
+    } else {
+        plain = t;
+        promotion = Bitboard();
     }
-    return n;
+}
+
+// The moves of a rank's pieces in each block.
+template <Color Us, PieceType Pt>
+inline void MoveOrder::count_rank_of(int rank) {
+    uint32_t quiet = 0, all = 0, quiet_promotions = 0, all_promotions = 0;
+    auto add = [&](Bitboard plain, Bitboard promotion) {
+        quiet += uint32_t((plain & empty_).count());
+        all += uint32_t(plain.count());
+        if (is_promotable(Pt)) {
+            quiet_promotions += uint32_t((promotion & empty_).count());
+            all_promotions += uint32_t(promotion.count());
+        }
+    };
+    if (Pt == PAWN) {
+        const Bitboard pushes = pawn_pushes<Us>();
+        add(pushes & plain_squares<Us, PAWN>(), pushes & PROMOTION_ZONE_BB[Us]);
+    } else if (Pt == KING && in_check_) {
+        add(king_targets<Us>(), Bitboard());
+    } else {
+        for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
+            Bitboard plain, promotion;
+            targets_of<Us, Pt>(pieces.pop_lsb(), plain, promotion);
+            add(plain, promotion);
+        }
+    }
+    counts_[0][rank] = uint16_t(quiet);
+    counts_[1][rank] = uint16_t(quiet_promotions);
+    // Targets hold no own piece: what is not empty is a capture.
+    counts_[2][rank] = uint16_t(all - quiet);
+    counts_[3][rank] = uint16_t(all_promotions - quiet_promotions);
 }
 
 template <Color Us>
-uint32_t MoveOrder::quiet_moves(int rank) {
+[[gnu::always_inline]] inline void MoveOrder::count_rank(int rank) {
     switch (rank) {
-    case 0: return uint32_t((pawn_pushes<Us>() & empty_ & plain_squares<Us, PAWN>()).count());
-    case 1: return quiet_moves_of<Us, LANCE>();
-    case 2: return quiet_moves_of<Us, KNIGHT>();
-    case 3: return quiet_moves_of<Us, SILVER>();
-    case 4: return quiet_moves_of<Us, GOLD>();
-    case 5: return quiet_moves_of<Us, BISHOP>();
-    case 6: return quiet_moves_of<Us, ROOK>();
+    case 0: count_rank_of<Us, PAWN>(rank); break;
+    case 1: count_rank_of<Us, LANCE>(rank); break;
+    case 2: count_rank_of<Us, KNIGHT>(rank); break;
+    case 3: count_rank_of<Us, SILVER>(rank); break;
+    case 4: count_rank_of<Us, GOLD>(rank); break;
+    case 5: count_rank_of<Us, BISHOP>(rank); break;
+    case 6: count_rank_of<Us, ROOK>(rank); break;
     // Out of check, every king moves (a position may hold several); in
     // check, from the king's square only.
-    case 7: return in_check_ ? uint32_t((king_targets<Us>() & empty_).count()) : quiet_moves_of<Us, KING>();
-    case 8: return quiet_moves_of<Us, PRO_PAWN>();
-    case 9: return quiet_moves_of<Us, PRO_LANCE>();
-    case 10: return quiet_moves_of<Us, PRO_KNIGHT>();
-    case 11: return quiet_moves_of<Us, PRO_SILVER>();
-    case 12: return quiet_moves_of<Us, HORSE>();
-    default: return quiet_moves_of<Us, DRAGON>();
+    case 7: count_rank_of<Us, KING>(rank); break;
+    case 8: count_rank_of<Us, PRO_PAWN>(rank); break;
+    case 9: count_rank_of<Us, PRO_LANCE>(rank); break;
+    case 10: count_rank_of<Us, PRO_KNIGHT>(rank); break;
+    case 11: count_rank_of<Us, PRO_SILVER>(rank); break;
+    case 12: count_rank_of<Us, HORSE>(rank); break;
+    default: count_rank_of<Us, DRAGON>(rank); break;
+    }
+    if (rank < RANK_NB - 1) return;
+    for (int block = 0; block < BOARD_BLOCK_NB; ++block) {
+        uint32_t sum = 0;
+        for (uint16_t c : counts_[block]) sum += c;
+        block_counts_[block] = uint16_t(sum);
     }
 }
 
 template <Color Us>
-inline void MoveOrder::count_quiet_ranks_to(int end) {
-    for (int r = counted_ranks_; r < end; ++r) counts_[0][r] = uint16_t(quiet_moves<Us>(r));
-    if (end > counted_ranks_) counted_ranks_ = uint8_t(end);
+[[gnu::noinline]] void MoveOrder::count_ranks_to(int end) {
+    if (end <= counted_ranks_) return;
+    for (int r = counted_ranks_; r < end; ++r) count_rank<Us>(r);
+    counted_ranks_ = uint8_t(end);
 }
 
 template <Color Us, PieceType Pt, class F>
 inline void MoveOrder::for_each_piece_of(F&& f) {
-    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
-    const Bitboard occ = pos_.pieces();
     for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
         const Square from = pieces.pop_lsb();
-        const Bitboard t = legal<Us, Pt>(from, attacks_of<Us, Pt>(from, occ) & target_);
-        if constexpr (is_promotable(Pt))
-            // Outside the zone, only a move into it promotes (a lance's or a
-            // knight's move out of the zone cannot leave it).
-            f(from, t & plain_squares<Us, Pt>(), zone.test(from) ? t : t & zone);
-        else
-            f(from, t, Bitboard());
+        Bitboard plain, promotion;
+        targets_of<Us, Pt>(from, plain, promotion);
+        f(from, plain, promotion);
     }
 }
 
@@ -288,30 +324,6 @@ void MoveOrder::for_each_piece(int rank, F&& f) {
     case 11: return for_each_piece_of<Us, PRO_SILVER>(f);
     case 12: return for_each_piece_of<Us, HORSE>(f);
     default: return for_each_piece_of<Us, DRAGON>(f);
-    }
-}
-
-template <Color Us>
-void MoveOrder::count_blocks() {
-    if (blocks_counted_) return;
-    blocks_counted_ = true;
-    count_quiet_ranks_to<Us>(RANK_NB);
-    for (int r = 0; r < RANK_NB; ++r) {
-        uint32_t quiet_promotions = 0, all = 0, all_promotions = 0;
-        for_each_piece<Us>(r, [&](Square, Bitboard plain, Bitboard promotion) {
-            all += uint32_t(plain.count());
-            quiet_promotions += uint32_t((promotion & empty_).count());
-            all_promotions += uint32_t(promotion.count());
-        });
-        counts_[1][r] = uint16_t(quiet_promotions);
-        // Targets hold no own piece: what is not empty is a capture.
-        counts_[2][r] = uint16_t(all - counts_[0][r]);
-        counts_[3][r] = uint16_t(all_promotions - quiet_promotions);
-    }
-    for (int block = 0; block < BOARD_BLOCK_NB; ++block) {
-        uint32_t sum = 0;
-        for (uint16_t c : counts_[block]) sum += c;
-        block_counts_[block] = uint16_t(sum);
     }
 }
 
@@ -391,14 +403,16 @@ Move MoveOrder::select(int block, int rank, uint32_t k) {
 
 template <Color Us>
 Move MoveOrder::move_at_for(uint32_t k) {
-    // Most indices fall among the quiet moves of the first ranks: those are
-    // counted one rank at a time, the rest all at once.
+    // Most indices fall among the quiet moves of the first ranks: counting
+    // stops at the rank that holds the index.
     for (int r = 0; r < RANK_NB; ++r) {
-        count_quiet_ranks_to<Us>(r + 1);
+        if (r == counted_ranks_) {
+            count_rank<Us>(r);
+            counted_ranks_ = uint8_t(r + 1);
+        }
         if (k < counts_[0][r]) return select<Us>(0, r, k);
         k -= counts_[0][r];
     }
-    count_blocks<Us>();
     for (int block = 1; block < BOARD_BLOCK_NB; ++block) {
         if (k >= block_counts_[block]) {
             k -= block_counts_[block];
@@ -424,7 +438,7 @@ uint32_t MoveOrder::index_of_for(Move m) {
     const Bitboard before = ORDER.before[Us][ORDER.order[Us][to]];
     uint32_t index = 0;
     if (is_drop(m)) {
-        count_blocks<Us>();
+        count_ranks_to<Us>(RANK_NB);
         count_drops<Us>();
         const int rank = PIECE_RANK[drop_type(m)];
         for (uint16_t c : block_counts_) index += c;
@@ -435,9 +449,9 @@ uint32_t MoveOrder::index_of_for(Move m) {
     const int rank = PIECE_RANK[type_of(pos_.piece_on(from))];
     const int block = 2 * them_.test(to) + is_promotion(m);
     if (block == 0) {
-        count_quiet_ranks_to<Us>(rank);
+        count_ranks_to<Us>(rank);
     } else {
-        count_blocks<Us>();
+        count_ranks_to<Us>(RANK_NB);
         for (int b = 0; b < block; ++b) index += block_counts_[b];
     }
     for (int r = 0; r < rank; ++r) index += counts_[block][r];
@@ -454,10 +468,10 @@ uint32_t MoveOrder::index_of_for(Move m) {
 
 uint32_t MoveOrder::size() {
     if (us_ == BLACK) {
-        count_blocks<BLACK>();
+        count_ranks_to<BLACK>(RANK_NB);
         count_drops<BLACK>();
     } else {
-        count_blocks<WHITE>();
+        count_ranks_to<WHITE>(RANK_NB);
         count_drops<WHITE>();
     }
     uint32_t n = drop_total_;

@@ -67,13 +67,11 @@ private:
     template <Color Us> Move move_at_for(uint32_t k);
     template <Color Us> uint32_t index_of_for(Move m);
 
-    // The quiet moves without promotion of the pieces of a rank: the most
-    // frequent block, counted before anything else is.
-    template <Color Us> uint32_t quiet_moves(int rank);
-    template <Color Us, PieceType Pt> uint32_t quiet_moves_of();
-    template <Color Us> void count_quiet_ranks_to(int end);
-    // The other blocks, once for all ranks.
-    template <Color Us> void count_blocks();
+    // The moves of a rank in each block; ranks are counted in order, as far
+    // as a question needs.
+    template <Color Us> void count_rank(int rank);
+    template <Color Us, PieceType Pt> void count_rank_of(int rank);
+    template <Color Us> void count_ranks_to(int end);
     template <Color Us> void count_drops();
 
     // Calls f(from, plain, promotion) with the legal destinations of each
@@ -81,6 +79,7 @@ private:
     // come as one, from SQ_NONE.
     template <Color Us, class F> void for_each_piece(int rank, F&& f);
     template <Color Us, PieceType Pt, class F> void for_each_piece_of(F&& f);
+    template <Color Us, PieceType Pt> void targets_of(Square from, Bitboard& plain, Bitboard& promotion);
     // A piece's targets that leave its king safe.
     template <Color Us, PieceType Pt> Bitboard legal(Square from, Bitboard t);
     template <Color Us> Bitboard pawn_pushes() const;
@@ -105,10 +104,9 @@ private:
 
     bool king_known_ = false;
     Bitboard king_targets_;
-    // The ranks below counted_ranks_ have their quiet moves counted; the other
-    // blocks are counted all at once.
+    // Counts of the ranks below counted_ranks_, and the sums of each block
+    // once every rank is counted.
     uint8_t counted_ranks_ = 0;
-    bool blocks_counted_ = false;
     bool drops_counted_ = false;
     uint16_t counts_[BOARD_BLOCK_NB][RANK_NB];
     uint16_t block_counts_[BOARD_BLOCK_NB];
