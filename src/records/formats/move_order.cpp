@@ -380,6 +380,19 @@ Move MoveOrder::select(int block, int rank, uint32_t k) {
     const Targets* source = targets;
     if (n == 1) {
         to = nth_square(Us, targets[0].squares(), k);
+    } else if (n == 2) {
+        // Two pieces, the common case of several: the squares either
+        // reaches, and those both reach, which count twice.
+        const Bitboard a = targets[0].squares(), b = targets[1].squares(), both = a & b, either = a | b;
+        const Bitboard* before = ORDER.before[Us];
+        int lo = 0, hi = SQUARE_NB;
+        while (hi - lo > 1) {
+            int mid = (lo + hi) / 2;
+            (uint32_t((either & before[mid]).count() + (both & before[mid]).count()) <= k ? lo : hi) = mid;
+        }
+        to = ORDER.square_at[Us][lo];
+        const uint32_t rest = k - uint32_t((either & before[lo]).count() + (both & before[lo]).count());
+        source += !a.test(to) || rest;
     } else {
         // The destination with at most k moves of any of the pieces before
         // it, then the pieces reaching it in the order of their origins.
