@@ -232,7 +232,8 @@ inline void MoveOrder::count_rank_of(int rank) {
     auto add = [&](Bitboard plain, Bitboard promotion) {
         quiet += uint32_t((plain & empty_).count());
         all += uint32_t(plain.count());
-        if (is_promotable(Pt)) {
+        // Most pieces stand out of reach of the zone.
+        if (is_promotable(Pt) && promotion) {
             quiet_promotions += uint32_t((promotion & empty_).count());
             all_promotions += uint32_t(promotion.count());
         }
