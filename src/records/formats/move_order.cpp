@@ -152,6 +152,29 @@ MoveOrder::MoveOrder(const Position& pos)
     target_ = drop_target_ | SQUARE_BBS[checker];
 }
 
+// Calls f.template operator()<Pt>() with the piece type of a rank.
+template <class F>
+[[gnu::always_inline]] inline void with_rank_type(int rank, F&& f) {
+    switch (rank) {
+    case 0: return f.template operator()<PAWN>();
+    case 1: return f.template operator()<LANCE>();
+    case 2: return f.template operator()<KNIGHT>();
+    case 3: return f.template operator()<SILVER>();
+    case 4: return f.template operator()<GOLD>();
+    case 5: return f.template operator()<BISHOP>();
+    case 6: return f.template operator()<ROOK>();
+    // Out of check, every king moves (a position may hold several); in
+    // check, from the king's square only.
+    case 7: return f.template operator()<KING>();
+    case 8: return f.template operator()<PRO_PAWN>();
+    case 9: return f.template operator()<PRO_LANCE>();
+    case 10: return f.template operator()<PRO_KNIGHT>();
+    case 11: return f.template operator()<PRO_SILVER>();
+    case 12: return f.template operator()<HORSE>();
+    default: return f.template operator()<DRAGON>();
+    }
+}
+
 template <Color Us, PieceType Pt>
 [[gnu::always_inline]] inline Bitboard attacks_of(Square from, Bitboard occ) {
     if constexpr (Pt == LANCE) return lance_attacks<Us>(from, occ);
@@ -259,24 +282,7 @@ inline void MoveOrder::count_rank_of(int rank) {
 
 template <Color Us>
 [[gnu::always_inline]] inline void MoveOrder::count_rank(int rank) {
-    switch (rank) {
-    case 0: count_rank_of<Us, PAWN>(rank); break;
-    case 1: count_rank_of<Us, LANCE>(rank); break;
-    case 2: count_rank_of<Us, KNIGHT>(rank); break;
-    case 3: count_rank_of<Us, SILVER>(rank); break;
-    case 4: count_rank_of<Us, GOLD>(rank); break;
-    case 5: count_rank_of<Us, BISHOP>(rank); break;
-    case 6: count_rank_of<Us, ROOK>(rank); break;
-    // Out of check, every king moves (a position may hold several); in
-    // check, from the king's square only.
-    case 7: count_rank_of<Us, KING>(rank); break;
-    case 8: count_rank_of<Us, PRO_PAWN>(rank); break;
-    case 9: count_rank_of<Us, PRO_LANCE>(rank); break;
-    case 10: count_rank_of<Us, PRO_KNIGHT>(rank); break;
-    case 11: count_rank_of<Us, PRO_SILVER>(rank); break;
-    case 12: count_rank_of<Us, HORSE>(rank); break;
-    default: count_rank_of<Us, DRAGON>(rank); break;
-    }
+    with_rank_type(rank, [&]<PieceType Pt>() __attribute__((always_inline)) { count_rank_of<Us, Pt>(rank); });
     if (rank < RANK_NB - 1) return;
     for (int block = 0; block < BOARD_BLOCK_NB; ++block) {
         uint32_t sum = 0;
@@ -304,28 +310,17 @@ inline void MoveOrder::for_each_piece_of(F&& f) {
 
 template <Color Us, class F>
 void MoveOrder::for_each_piece(int rank, F&& f) {
-    switch (rank) {
-    case 0: {
-        const Bitboard pushes = pawn_pushes<Us>();
-        f(SQ_NONE, pushes & plain_squares<Us, PAWN>(), pushes & PROMOTION_ZONE_BB[Us]);
-        return;
-    }
-    case 1: return for_each_piece_of<Us, LANCE>(f);
-    case 2: return for_each_piece_of<Us, KNIGHT>(f);
-    case 3: return for_each_piece_of<Us, SILVER>(f);
-    case 4: return for_each_piece_of<Us, GOLD>(f);
-    case 5: return for_each_piece_of<Us, BISHOP>(f);
-    case 6: return for_each_piece_of<Us, ROOK>(f);
-    case 7:
-        if (in_check_) return f(king_, king_targets<Us>(), Bitboard());
-        return for_each_piece_of<Us, KING>(f);
-    case 8: return for_each_piece_of<Us, PRO_PAWN>(f);
-    case 9: return for_each_piece_of<Us, PRO_LANCE>(f);
-    case 10: return for_each_piece_of<Us, PRO_KNIGHT>(f);
-    case 11: return for_each_piece_of<Us, PRO_SILVER>(f);
-    case 12: return for_each_piece_of<Us, HORSE>(f);
-    default: return for_each_piece_of<Us, DRAGON>(f);
-    }
+    with_rank_type(rank, [&]<PieceType Pt>() __attribute__((always_inline)) {
+        if constexpr (Pt == PAWN) {
+            const Bitboard pushes = pawn_pushes<Us>();
+            f(SQ_NONE, pushes & plain_squares<Us, PAWN>(), pushes & PROMOTION_ZONE_BB[Us]);
+        } else if constexpr (Pt == KING) {
+            if (in_check_) f(king_, king_targets<Us>(), Bitboard());
+            else for_each_piece_of<Us, KING>(f);
+        } else {
+            for_each_piece_of<Us, Pt>(f);
+        }
+    });
 }
 
 template <Color Us>
