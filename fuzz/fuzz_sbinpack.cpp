@@ -15,15 +15,21 @@ using namespace zelkor;
 
 namespace {
 
+// Asked of an order that has counted everything and of fresh ones, which
+// count only as far as each question needs.
 void check_move_order(const Position& pos) {
     std::vector<Move32> sorted = ordered_legal_moves(pos);
+    const uint32_t n = uint32_t(sorted.size());
     MoveOrder order(pos);
-    FUZZ_CHECK(order.size() == sorted.size(), "%u counted, %zu listed in %s", order.size(), sorted.size(),
-               pos.sfen().c_str());
-    for (uint32_t i = 0; i < sorted.size(); ++i) {
+    FUZZ_CHECK(order.size() == n, "%u counted, %u listed in %s", order.size(), n, pos.sfen().c_str());
+    for (uint32_t i = 0; i < n; ++i) {
         FUZZ_CHECK(order.move_at(i) == move16(sorted[i]), "move %u of %s", i, pos.sfen().c_str());
         FUZZ_CHECK(order.index_of(move16(sorted[i])) == i, "index of move %u of %s", i, pos.sfen().c_str());
+        FUZZ_CHECK(MoveOrder(pos).move_at(i) == move16(sorted[i]), "move %u of %s, fresh", i, pos.sfen().c_str());
+        FUZZ_CHECK(MoveOrder(pos).index_of(move16(sorted[i])) == i, "index of move %u of %s, fresh", i,
+                   pos.sfen().c_str());
     }
+    FUZZ_CHECK(MoveOrder(pos).move_at(n) == MOVE_NONE, "a move past the last of %s", pos.sfen().c_str());
 }
 
 std::vector<uint8_t> write(const GameRecord& r) {

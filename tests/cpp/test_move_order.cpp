@@ -21,15 +21,25 @@ std::string joined(const std::vector<Move32>& moves, size_t n) {
     return out;
 }
 
-// Index and move at index agree with the sorted legal list, in both directions.
+// Index and move at index agree with the sorted legal list, in both
+// directions: asked of an order that has counted everything, and of fresh
+// ones that count only as far as each question needs.
 void check_against_sorted_list(const Position& pos) {
     std::vector<Move32> sorted = ordered_legal_moves(pos);
-    MoveOrder order(pos);
-    CHECK_EQ(order.size(), sorted.size());
-    for (uint32_t i = 0; i < sorted.size(); ++i) {
-        CHECK_EQ(order.move_at(i), move16(sorted[i]));
-        CHECK_EQ(order.index_of(move16(sorted[i])), i);
+    const uint32_t n = uint32_t(sorted.size());
+    MoveOrder counted(pos);
+    CHECK_EQ(counted.size(), n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const Move m = move16(sorted[i]);
+        CHECK_EQ(counted.move_at(i), m);
+        CHECK_EQ(counted.index_of(m), i);
+        MoveOrder fresh(pos);
+        CHECK_EQ(fresh.move_at(i), m);
+        CHECK_EQ(fresh.index_of(m), i);
+        CHECK_EQ(MoveOrder(pos).index_of(m), i);
     }
+    CHECK_EQ(counted.move_at(n), MOVE_NONE);
+    CHECK_EQ(MoveOrder(pos).move_at(n), MOVE_NONE);
 }
 
 }  // namespace
@@ -52,8 +62,8 @@ TEST(canonical_order_of_the_opening) {
 }
 
 // Over random games from every start, a crowded drop position, check,
-// double check, pins, a missing king and two kings of one side: counting
-// gives exactly the positions of the sorted list.
+// double check, pins, a missing king, two kings of one side and a board of
+// promoted pieces: counting gives exactly the positions of the sorted list.
 TEST(counting_matches_the_sorted_list_in_random_games) {
     std::vector<std::string_view> starts;
     for (const auto& info : INITIAL_POSITIONS)
@@ -64,6 +74,8 @@ TEST(counting_matches_the_sorted_list_in_random_games) {
     starts.push_back("4k4/4r4/9/9/4b4/9/4G4/3S1N3/4K4 b P 1");
     starts.push_back("9/9/9/9/4k4/9/9/9/9 w 2R2B4G4S4N4L18P 1");
     starts.push_back("4k4/9/9/9/9/9/9/9/2K1K4 b RGrg 1");
+    starts.push_back("k3r4/9/9/9/8b/9/4L4/3N1S3/4K4 b - 1");
+    starts.push_back("4k4/9/+P+P+P+P+P+P+P+P+P/2+B3+R2/9/2+r3+b2/+p+p+p+p+p+p+p+p+p/9/4K4 b 2L2N2S2l2n2s 1");
     std::mt19937_64 rng(20250611);
     int positions = 0, checks = 0;
     for (std::string_view start : starts)

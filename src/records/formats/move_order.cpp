@@ -95,243 +95,401 @@ std::vector<Move32> ordered_legal_moves(const Position& pos) {
 
 namespace {
 
-// The filter of the legal generator, for the king and pinned pieces: the
-// king steps onto no attacked square, a pinned piece stays on its line.
+// The piece type of each rank, and of each drop rank.
+constexpr std::array<PieceType, 14> RANK_TYPE = {PAWN,     LANCE,     KNIGHT,     SILVER,     GOLD,  BISHOP, ROOK,
+                                                 KING,     PRO_PAWN,  PRO_LANCE,  PRO_KNIGHT, PRO_SILVER, HORSE, DRAGON};
+
+// The king steps onto no attacked square, seen through itself.
 template <Color Us>
-[[gnu::noinline]] Bitboard filter_suspect(const Position& pos, Square from, Bitboard t) {
-    Square k = pos.king_square(Us);
-    if (from == k) {
-        Bitboard occ = pos.pieces() ^ SQUARE_BBS[k];
-        t.for_each_square([&](Square to) {
-            if (pos.attacked_by_color_fast<~Us>(to, occ)) t.clear(to);
-        });
-    } else {
-        Direction line = direction_of(from, k);
-        t.for_each_square([&](Square to) {
-            if (direction_of(to, k) != line) t.clear(to);
-        });
-    }
+[[gnu::noinline]] Bitboard safe_king_targets(const Position& pos, Square from, Bitboard t) {
+    Bitboard occ = pos.pieces() ^ SQUARE_BBS[from];
+    t.for_each_square([&](Square to) {
+        if (pos.attacked_by_color_fast<~Us>(to, occ)) t.clear(to);
+    });
     return t;
+}
+
+// A pinned piece stays on its line through the king.
+[[gnu::noinline]] Bitboard on_line_of_pin(Square from, Square king, Bitboard t) {
+    Direction line = direction_of(from, king);
+    t.for_each_square([&](Square to) {
+        if (direction_of(to, king) != line) t.clear(to);
+    });
+    return t;
+}
+
+// The destination of the k-th move (from 0) to the squares of t: the last
+// square in the order with at most k squares of t before it.
+inline Square nth_square(Color us, Bitboard t, uint32_t k) {
+    const Bitboard* before = ORDER.before[us];
+    int lo = 0, hi = SQUARE_NB;
+    while (hi - lo > 1) {
+        int mid = (lo + hi) / 2;
+        (uint32_t((t & before[mid]).count()) <= k ? lo : hi) = mid;
+    }
+    return ORDER.square_at[us][lo];
 }
 
 }  // namespace
 
-MoveOrder::MoveOrder(const Position& pos) : pos_(pos), us_(pos.side_to_move()) {
-    counts_.fill(0);
-    block_counts_.fill(0);
-    us_ == BLACK ? collect<BLACK>(pos) : collect<WHITE>(pos);
-    for (uint16_t c : block_counts_) size_ += c;
-}
-
-inline void MoveOrder::add_board_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from) {
-    // Targets hold no own piece: what is not empty is a capture.
-    uint32_t quiet = (plain & empty_).count(), captures = plain.count() - quiet;
-    uint32_t quiet_promotions = (promotion & empty_).count(), capture_promotions = promotion.count() - quiet_promotions;
-    if (!(plain | promotion)) return;
-    counts_[rank] += quiet;
-    counts_[14 + rank] += quiet_promotions;
-    counts_[28 + rank] += captures;
-    counts_[42 + rank] += capture_promotions;
-    block_counts_[0] += quiet;
-    block_counts_[1] += quiet_promotions;
-    block_counts_[2] += captures;
-    block_counts_[3] += capture_promotions;
-    push_source(plain, promotion, rank, ORDER.order[us_][from], uint16_t(from << 7));
-}
-
-inline void MoveOrder::add_plain_source(Bitboard plain, uint8_t rank, Square from) {
-    uint32_t quiet = (plain & empty_).count(), captures = plain.count() - quiet;
-    if (!plain) return;
-    counts_[rank] += quiet;
-    counts_[28 + rank] += captures;
-    block_counts_[0] += quiet;
-    block_counts_[2] += captures;
-    push_source(plain, {}, rank, ORDER.order[us_][from], uint16_t(from << 7));
-}
-
-inline void MoveOrder::add_drop_source(Bitboard targets, PieceType pt) {
-    uint32_t n = targets.count();
-    if (!n) return;
-    counts_[DROP_GROUPS + PIECE_RANK[pt]] += n;
-    block_counts_[4] += n;
-    push_source(targets, {}, uint8_t(DROP_RANKS + PIECE_RANK[pt]), 0, uint16_t(MOVE_DROP_FLAG | (pt << 7)));
-}
-
-inline void MoveOrder::push_source(Bitboard plain, Bitboard promotion, uint8_t rank, uint8_t from_order,
-                                   uint16_t move_base) {
-    sources_[source_count_++] = {{plain.p[0], plain.p[1]}, {promotion.p[0], promotion.p[1]}, rank, from_order, move_base};
-}
-
 // The legal moves by the same rules as the legal generator: its targets per
-// kind of piece, its promotion choices, its drops, and its filter.
+// kind of piece, its promotion choices, its drops, and its filter for pinned
+// pieces and the king.
+MoveOrder::MoveOrder(const Position& pos)
+    : pos_(pos), us_(pos.side_to_move()), king_(pos.king_square(us_)), own_(pos.pieces(us_)),
+      empty_(~pos.pieces()), them_(pos.pieces(~us_)), target_(~own_), drop_target_(empty_),
+      suspects_((pos.blockers_for_king(us_) & own_) | SQUARE_BBS[king_]), in_check_(pos.in_check()) {
+    if (!in_check_) return;
+    // Only the king moves out of a double check; otherwise the others capture
+    // the checker or step in between.
+    Bitboard checkers = pos.checkers();
+    if (checkers.more_than_one()) {
+        target_ = drop_target_ = Bitboard();
+        return;
+    }
+    Square checker = checkers.lsb();
+    drop_target_ = between_bb(checker, king_);
+    target_ = drop_target_ | SQUARE_BBS[checker];
+}
+
+// Calls f.template operator()<Pt>() with the piece type of a rank.
+template <class F>
+[[gnu::always_inline]] inline void with_rank_type(int rank, F&& f) {
+    switch (rank) {
+    case 0: return f.template operator()<PAWN>();
+    case 1: return f.template operator()<LANCE>();
+    case 2: return f.template operator()<KNIGHT>();
+    case 3: return f.template operator()<SILVER>();
+    case 4: return f.template operator()<GOLD>();
+    case 5: return f.template operator()<BISHOP>();
+    case 6: return f.template operator()<ROOK>();
+    // Out of check, every king moves (a position may hold several); in
+    // check, from the king's square only.
+    case 7: return f.template operator()<KING>();
+    case 8: return f.template operator()<PRO_PAWN>();
+    case 9: return f.template operator()<PRO_LANCE>();
+    case 10: return f.template operator()<PRO_KNIGHT>();
+    case 11: return f.template operator()<PRO_SILVER>();
+    case 12: return f.template operator()<HORSE>();
+    default: return f.template operator()<DRAGON>();
+    }
+}
+
+template <Color Us, PieceType Pt>
+[[gnu::always_inline]] inline Bitboard attacks_of(Square from, Bitboard occ) {
+    if constexpr (Pt == LANCE) return lance_attacks<Us>(from, occ);
+    else if constexpr (Pt == KNIGHT) return knight_attacks<Us>(from);
+    else if constexpr (Pt == SILVER) return silver_attacks<Us>(from);
+    else if constexpr (Pt == BISHOP) return bishop_attacks(from, occ);
+    else if constexpr (Pt == ROOK) return rook_attacks(from, occ);
+    else if constexpr (Pt == KING) return king_attacks(from);
+    else if constexpr (Pt == HORSE) return horse_attacks(from, occ);
+    else if constexpr (Pt == DRAGON) return dragon_attacks(from, occ);
+    else return gold_attacks<Us>(from);
+}
+
+// Where a piece of the kind may stay unpromoted.
+template <Color Us, PieceType Pt>
+constexpr Bitboard plain_squares() {
+    if constexpr (Pt == PAWN || Pt == LANCE) return ~LAST_RANK_BB[Us];
+    else if constexpr (Pt == KNIGHT) return ~LAST_TWO_RANKS_BB[Us];
+    else return ALL_BB;
+}
+
 template <Color Us>
-void MoveOrder::collect(const Position& pos) {
-    constexpr Color Them = ~Us;
-    const BitboardSet& b = pos.bitboards();
-    const Bitboard own = b.by_color[Us], occ = b.occupied;
-    const Bitboard zone = PROMOTION_ZONE_BB[Us];
-    them_ = b.by_color[Them];
-    empty_ = ~occ;
-
-    const Square k = pos.king_square(Us);
-    const Bitboard pinned = pos.blockers_for_king(Us) & own;
-    const Bitboard suspects = pinned | SQUARE_BBS[k];
-    auto legal = [&](Square from, Bitboard t) {
-        return suspects.test(from) ? filter_suspect<Us>(pos, from, t) : t;
-    };
-
-    Bitboard target = ~own, drop_target = empty_;
-    bool with_king = true;
-    if (Bitboard checkers = pos.checkers()) {
-        add_plain_source(legal(k, king_attacks(k).and_not(own)), PIECE_RANK[KING], k);
-        if (checkers.more_than_one()) return;
-        Square checker = checkers.lsb();
-        drop_target = between_bb(checker, k);
-        target = drop_target | SQUARE_BBS[checker];
-        with_king = false;
+Bitboard MoveOrder::king_targets() {
+    if (!king_known_) {
+        king_known_ = true;
+        king_targets_ = safe_king_targets<Us>(pos_, king_, king_attacks(king_).and_not(own_));
     }
+    return king_targets_;
+}
 
-    // Every pawn pushes at most one square, so one source holds them all and
-    // a destination names its pawn.
-    Bitboard pawns = (b.by_type[PAWN] & own).and_not(LAST_RANK_BB[Us]);
-    Bitboard pushes = (Us == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1)
-                                   : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1)) &
-                      target;
-    (pawns & pinned).for_each_square([&](Square from) {
-        Square to = Square(Us == BLACK ? from - 1 : from + 1);
-        if (pushes.test(to) && direction_of(to, k) != direction_of(from, k)) pushes.clear(to);
-    });
-    add_board_source(pushes.and_not(LAST_RANK_BB[Us]), pushes & zone, PIECE_RANK[PAWN], Square(0));
+// Every pawn pushes at most one square, so one set holds them all and a
+// destination names its pawn.
+// The filter of the legal generator: whatever stands on the king's square
+// steps onto no attacked square, a pinned piece stays on its line.
+template <Color Us, PieceType Pt>
+[[gnu::always_inline]] inline Bitboard MoveOrder::legal(Square from, Bitboard t) {
+    if (!suspects_.test(from)) return t;
+    if (from != king_) return on_line_of_pin(from, king_, t);
+    if constexpr (Pt == KING) return king_targets<Us>() & t;
+    return safe_king_targets<Us>(pos_, from, t);
+}
 
-    (b.by_type[LANCE] & own).for_each_square([&](Square from) {
-        Bitboard t = legal(from, lance_attacks<Us>(from, occ) & target);
-        add_board_source(t.and_not(LAST_RANK_BB[Us]), t & zone, PIECE_RANK[LANCE], from);
-    });
-    (b.by_type[KNIGHT] & own).for_each_square([&](Square from) {
-        Bitboard t = legal(from, knight_attacks<Us>(from) & target);
-        add_board_source(t.and_not(LAST_TWO_RANKS_BB[Us]), zone.test(from) ? t : t & zone, PIECE_RANK[KNIGHT], from);
-    });
-    (b.by_type[SILVER] & own).for_each_square([&](Square from) {
-        Bitboard t = legal(from, silver_attacks<Us>(from) & target);
-        add_board_source(t, zone.test(from) ? t : t & zone, PIECE_RANK[SILVER], from);
-    });
-    ((b.by_type[BISHOP] | b.by_type[ROOK]) & own).for_each_square([&](Square from) {
-        bool bishop = b.by_type[BISHOP].test(from);
-        Bitboard t = legal(from, (bishop ? bishop_attacks(from, occ) : rook_attacks(from, occ)) & target);
-        add_board_source(t, zone.test(from) ? t : t & zone, PIECE_RANK[bishop ? BISHOP : ROOK], from);
-    });
-    (b.golds & own).for_each_square([&](Square from) {
-        add_plain_source(legal(from, gold_attacks<Us>(from) & target), PIECE_RANK[type_of(pos.piece_on(from))], from);
-    });
-    (b.hdk & own).for_each_square([&](Square from) {
-        PieceType pt = type_of(pos.piece_on(from));
-        if (pt == KING && !with_king) return;
-        Bitboard t = pt == KING ? king_attacks(from) : pt == HORSE ? horse_attacks(from, occ) : dragon_attacks(from, occ);
-        add_plain_source(legal(from, t & target), PIECE_RANK[pt], from);
-    });
-
-    Hand hand = pos.hand(Us);
-    if (hand.is_empty()) return;
-    if (hand.has(PAWN)) {
-        Bitboard t = drop_target.and_not(LAST_RANK_BB[Us] | file_fill_bb(b.by_type[PAWN] & own));
-        if (Square their_king = pos.king_square(Them); their_king != SQ_NONE) {
-            Bitboard front = pawn_attacks<Them>(their_king) & t;
-            if (front && !pos.legal_drop(front.lsb())) t ^= front;
-        }
-        add_drop_source(t, PAWN);
+// Every pawn pushes at most one square, so one set holds them all and a
+// destination names its pawn.
+template <Color Us>
+inline Bitboard MoveOrder::pawn_pushes() const {
+    const Bitboard pawns = pos_.pieces(Us, PAWN).and_not(LAST_RANK_BB[Us]);
+    Bitboard pushes =
+        (Us == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1) : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1)) &
+        target_;
+    for (Bitboard pinned = (pawns & suspects_).and_not(SQUARE_BBS[king_]); pinned;) {
+        Square from = pinned.pop_lsb(), to = Square(Us == BLACK ? from - 1 : from + 1);
+        if (direction_of(to, king_) != direction_of(from, king_)) pushes.clear(to);
     }
-    if (hand.has(LANCE)) add_drop_source(drop_target.and_not(LAST_RANK_BB[Us]), LANCE);
-    if (hand.has(KNIGHT)) add_drop_source(drop_target.and_not(LAST_TWO_RANKS_BB[Us]), KNIGHT);
-    for (PieceType pt : {SILVER, GOLD, BISHOP, ROOK})
-        if (hand.has(pt)) add_drop_source(drop_target, pt);
+    return pushes;
 }
 
-inline Bitboard MoveOrder::targets(const Source& s, int group) const {
-    if (group >= DROP_GROUPS) return s.plain();
-    return (group / 14 % 2 ? s.promotion() : s.plain()) & (group >= 28 ? them_ : empty_);
-}
-
-// Board groups hold the sources of their piece rank, drop groups those of
-// their drop rank.
-inline uint8_t MoveOrder::source_rank(int group) {
-    return uint8_t(group >= DROP_GROUPS ? DROP_RANKS + group - DROP_GROUPS : group % 14);
-}
-
-uint32_t MoveOrder::index_of(Move m) const {
-    Square to = to_sq(m);
-    int group;
-    uint8_t from_order = 0;
-    if (is_drop(m)) {
-        group = DROP_GROUPS + PIECE_RANK[drop_type(m)];
+// A piece's legal destinations, without and with promotion.
+template <Color Us, PieceType Pt>
+[[gnu::always_inline]] inline void MoveOrder::targets_of(Square from, Bitboard& plain, Bitboard& promotion) {
+    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
+    const Bitboard t = legal<Us, Pt>(from, attacks_of<Us, Pt>(from, pos_.pieces()) & target_);
+    if constexpr (is_promotable(Pt)) {
+        plain = t & plain_squares<Us, Pt>();
+        // Outside the zone, only a move into it promotes (a lance's or a
+        // knight's move out of the zone cannot leave it).
+        promotion = zone.test(from) ? t : t & zone;
     } else {
-        Square from = from_sq(m);
-        uint8_t rank = PIECE_RANK[type_of(pos_.piece_on(from))];
-        group = 28 * them_.test(to) + 14 * is_promotion(m) + rank;
-        // The pushes of all pawns are one source, which orders them by destination alone.
-        if (rank != PIECE_RANK[PAWN]) from_order = ORDER.order[us_][from];
+        plain = t;
+        promotion = Bitboard();
     }
-    const uint8_t rank = source_rank(group);
-    const Bitboard before = ORDER.before[us_][ORDER.order[us_][to]];
+}
+
+// The moves of a rank's pieces in each block.
+template <Color Us, PieceType Pt>
+inline void MoveOrder::count_rank_of(int rank) {
+    uint32_t quiet = 0, all = 0, quiet_promotions = 0, all_promotions = 0;
+    auto add = [&](Bitboard plain, Bitboard promotion) {
+        quiet += uint32_t((plain & empty_).count());
+        all += uint32_t(plain.count());
+        // Most pieces stand out of reach of the zone.
+        if (is_promotable(Pt) && promotion) {
+            quiet_promotions += uint32_t((promotion & empty_).count());
+            all_promotions += uint32_t(promotion.count());
+        }
+    };
+    if (Pt == PAWN) {
+        const Bitboard pushes = pawn_pushes<Us>();
+        add(pushes & plain_squares<Us, PAWN>(), pushes & PROMOTION_ZONE_BB[Us]);
+    } else if (Pt == KING && in_check_) {
+        add(king_targets<Us>(), Bitboard());
+    } else {
+        for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
+            Bitboard plain, promotion;
+            targets_of<Us, Pt>(pieces.pop_lsb(), plain, promotion);
+            add(plain, promotion);
+        }
+    }
+    counts_[0][rank] = uint16_t(quiet);
+    counts_[1][rank] = uint16_t(quiet_promotions);
+    // Targets hold no own piece: what is not empty is a capture.
+    counts_[2][rank] = uint16_t(all - quiet);
+    counts_[3][rank] = uint16_t(all_promotions - quiet_promotions);
+}
+
+template <Color Us>
+[[gnu::always_inline]] inline void MoveOrder::count_rank(int rank) {
+    with_rank_type(rank, [&]<PieceType Pt>() __attribute__((always_inline)) { count_rank_of<Us, Pt>(rank); });
+    if (rank < RANK_NB - 1) return;
+    for (int block = 0; block < BOARD_BLOCK_NB; ++block) {
+        uint32_t sum = 0;
+        for (uint16_t c : counts_[block]) sum += c;
+        block_counts_[block] = uint16_t(sum);
+    }
+}
+
+template <Color Us>
+[[gnu::noinline]] void MoveOrder::count_ranks_to(int end) {
+    if (end <= counted_ranks_) return;
+    for (int r = counted_ranks_; r < end; ++r) count_rank<Us>(r);
+    counted_ranks_ = uint8_t(end);
+}
+
+template <Color Us, PieceType Pt, class F>
+inline void MoveOrder::for_each_piece_of(F&& f) {
+    for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
+        const Square from = pieces.pop_lsb();
+        Bitboard plain, promotion;
+        targets_of<Us, Pt>(from, plain, promotion);
+        f(from, plain, promotion);
+    }
+}
+
+template <Color Us, class F>
+void MoveOrder::for_each_piece(int rank, F&& f) {
+    with_rank_type(rank, [&]<PieceType Pt>() __attribute__((always_inline)) {
+        if constexpr (Pt == PAWN) {
+            const Bitboard pushes = pawn_pushes<Us>();
+            f(SQ_NONE, pushes & plain_squares<Us, PAWN>(), pushes & PROMOTION_ZONE_BB[Us]);
+        } else if constexpr (Pt == KING) {
+            if (in_check_) f(king_, king_targets<Us>(), Bitboard());
+            else for_each_piece_of<Us, KING>(f);
+        } else {
+            for_each_piece_of<Us, Pt>(f);
+        }
+    });
+}
+
+template <Color Us>
+Bitboard MoveOrder::drop_targets(int rank) const {
+    switch (RANK_TYPE[size_t(rank)]) {
+    case PAWN: {
+        Bitboard t = drop_target_.and_not(LAST_RANK_BB[Us] | file_fill_bb(pos_.pieces(Us, PAWN)));
+        if (Square their_king = pos_.king_square(~Us); their_king != SQ_NONE) {
+            // The one square where a dropped pawn checks: it must not mate.
+            Bitboard front = pawn_attacks<~Us>(their_king) & t;
+            if (front && !pos_.legal_drop(front.lsb())) t ^= front;
+        }
+        return t;
+    }
+    case LANCE: return drop_target_.and_not(LAST_RANK_BB[Us]);
+    case KNIGHT: return drop_target_.and_not(LAST_TWO_RANKS_BB[Us]);
+    default: return drop_target_;
+    }
+}
+
+template <Color Us>
+void MoveOrder::count_drops() {
+    if (drops_counted_) return;
+    drops_counted_ = true;
+    drop_total_ = 0;
+    const Hand hand = pos_.hand(Us);
+    for (int r = 0; r < DROP_RANK_NB; ++r) {
+        drop_counts_[r] = hand.has(RANK_TYPE[size_t(r)]) ? uint16_t(drop_targets<Us>(r).count()) : 0;
+        drop_total_ = uint16_t(drop_total_ + drop_counts_[r]);
+    }
+}
+
+template <Color Us>
+int MoveOrder::block_targets(int block, int rank, Targets* out) {
+    const Bitboard kind = block & 2 ? them_ : empty_;
+    int n = 0;
+    for_each_piece<Us>(rank, [&](Square from, Bitboard plain, Bitboard promotion) {
+        const Bitboard t = (block & 1 ? promotion : plain) & kind;
+        if (!t) return;
+        // Insertion by origin: a rank has few pieces.
+        int j = n++;
+        for (; j > 0 && ORDER.order[Us][out[j - 1].from] > ORDER.order[Us][from]; --j) out[j] = out[j - 1];
+        out[j] = {{t.p[0], t.p[1]}, from};
+    });
+    return n;
+}
+
+template <Color Us>
+Move MoveOrder::select(int block, int rank, uint32_t k) {
+    Targets targets[SQUARE_NB];
+    const int n = block_targets<Us>(block, rank, targets);
+    Square to;
+    const Targets* source = targets;
+    if (n == 1) {
+        to = nth_square(Us, targets[0].squares(), k);
+    } else if (n == 2) {
+        // Two pieces, the common case of several: the squares either
+        // reaches, and those both reach, which count twice.
+        const Bitboard a = targets[0].squares(), b = targets[1].squares(), both = a & b, either = a | b;
+        const Bitboard* before = ORDER.before[Us];
+        int lo = 0, hi = SQUARE_NB;
+        while (hi - lo > 1) {
+            int mid = (lo + hi) / 2;
+            (uint32_t((either & before[mid]).count() + (both & before[mid]).count()) <= k ? lo : hi) = mid;
+        }
+        to = ORDER.square_at[Us][lo];
+        const uint32_t rest = k - uint32_t((either & before[lo]).count() + (both & before[lo]).count());
+        source += !a.test(to) || rest;
+    } else {
+        // The destination with at most k moves of any of the pieces before
+        // it, then the pieces reaching it in the order of their origins.
+        const Bitboard* before = ORDER.before[Us];
+        auto moves_before = [&](int j) {
+            uint32_t c = 0;
+            for (int i = 0; i < n; ++i) c += uint32_t((targets[i].squares() & before[j]).count());
+            return c;
+        };
+        int lo = 0, hi = SQUARE_NB;
+        while (hi - lo > 1) {
+            int mid = (lo + hi) / 2;
+            (moves_before(mid) <= k ? lo : hi) = mid;
+        }
+        to = ORDER.square_at[Us][lo];
+        for (uint32_t rest = k - moves_before(lo); !source->squares().test(to) || rest-- != 0;) ++source;
+    }
+    const Square from = rank == 0 ? Square(Us == BLACK ? to + 1 : to - 1) : source->from;
+    return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
+}
+
+template <Color Us>
+Move MoveOrder::move_at_for(uint32_t k) {
+    // Most indices fall among the quiet moves of the first ranks: counting
+    // stops at the rank that holds the index.
+    for (int r = 0; r < RANK_NB; ++r) {
+        if (r == counted_ranks_) {
+            count_rank<Us>(r);
+            counted_ranks_ = uint8_t(r + 1);
+        }
+        if (k < counts_[0][r]) return select<Us>(0, r, k);
+        k -= counts_[0][r];
+    }
+    for (int block = 1; block < BOARD_BLOCK_NB; ++block) {
+        if (k >= block_counts_[block]) {
+            k -= block_counts_[block];
+            continue;
+        }
+        for (int r = 0;; ++r) {
+            if (k < counts_[block][r]) return select<Us>(block, r, k);
+            k -= counts_[block][r];
+        }
+    }
+    count_drops<Us>();
+    if (k >= drop_total_) return MOVE_NONE;
+    for (int r = 0;; ++r) {
+        if (k < drop_counts_[r])
+            return Move(MOVE_DROP_FLAG | (RANK_TYPE[size_t(r)] << 7) | nth_square(Us, drop_targets<Us>(r), k));
+        k -= drop_counts_[r];
+    }
+}
+
+template <Color Us>
+uint32_t MoveOrder::index_of_for(Move m) {
+    const Square to = to_sq(m);
+    const Bitboard before = ORDER.before[Us][ORDER.order[Us][to]];
     uint32_t index = 0;
-    for (int b = 0; b < group / 14; ++b) index += block_counts_[b];
-    for (int g = group / 14 * 14; g < group; ++g) index += counts_[g];
-    for (uint32_t i = 0; i < source_count_; ++i) {
-        const Source& s = sources_[i];
-        if (s.rank != rank) continue;
-        Bitboard t = targets(s, group);
-        index += (t & before).count();
-        index += t.test(to) && s.from_order < from_order;
+    if (is_drop(m)) {
+        count_ranks_to<Us>(RANK_NB);
+        count_drops<Us>();
+        const int rank = PIECE_RANK[drop_type(m)];
+        for (uint16_t c : block_counts_) index += c;
+        for (int r = 0; r < rank; ++r) index += drop_counts_[r];
+        return index + uint32_t((drop_targets<Us>(rank) & before).count());
+    }
+    const Square from = from_sq(m);
+    const int rank = PIECE_RANK[type_of(pos_.piece_on(from))];
+    const int block = 2 * them_.test(to) + is_promotion(m);
+    if (block == 0) {
+        count_ranks_to<Us>(rank);
+    } else {
+        count_ranks_to<Us>(RANK_NB);
+        for (int b = 0; b < block; ++b) index += block_counts_[b];
+    }
+    for (int r = 0; r < rank; ++r) index += counts_[block][r];
+    Targets targets[SQUARE_NB];
+    const int n = block_targets<Us>(block, rank, targets);
+    const uint8_t from_order = ORDER.order[Us][from];
+    for (int i = 0; i < n; ++i) {
+        index += uint32_t((targets[i].squares() & before).count());
+        // The pushes of all pawns are one set, which orders them by destination alone.
+        index += rank != 0 && targets[i].squares().test(to) && ORDER.order[Us][targets[i].from] < from_order;
     }
     return index;
 }
 
-Move MoveOrder::move_at(uint32_t index) const {
-    int block = 0;
-    uint32_t k = index;
-    while (k >= block_counts_[block]) k -= block_counts_[block++];
-    int group = block * 14;
-    while (k >= counts_[group]) k -= counts_[group++];
-
-    const uint8_t rank = source_rank(group);
-    uint8_t members[SQUARE_NB + 8];
-    int n = 0;
-    for (uint32_t i = 0; i < source_count_; ++i)
-        if (sources_[i].rank == rank) members[n++] = uint8_t(i);
-    Square to;
-    const Source* source;
-    if (n == 1) {
-        // One piece, or all pawn pushes, or one kind of drop: the destination
-        // with k targets before it in the order.
-        source = &sources_[members[0]];
-        const Bitboard t = targets(*source, group);
-        int lo = 0, hi = SQUARE_NB;
-        while (hi - lo > 1) {
-            int mid = (lo + hi) / 2;
-            (uint32_t((t & ORDER.before[us_][mid]).count()) <= k ? lo : hi) = mid;
-        }
-        to = ORDER.square_at[us_][lo];
+uint32_t MoveOrder::size() {
+    if (us_ == BLACK) {
+        count_ranks_to<BLACK>(RANK_NB);
+        count_drops<BLACK>();
     } else {
-        // Several pieces of one kind: their few moves, keyed by destination
-        // then origin, and the k-th of them.
-        // At most eight pieces of one kind reach a square.
-        uint32_t keyed[SQUARE_NB * 8];
-        uint32_t m = 0;
-        for (int i = 0; i < n; ++i) {
-            const Source& s = sources_[members[i]];
-            targets(s, group).for_each_square([&](Square sq) {
-                keyed[m++] = uint32_t(ORDER.order[us_][sq]) << 16 | uint32_t(s.from_order) << 8 | members[i];
-            });
-        }
-        std::nth_element(keyed, keyed + k, keyed + m);
-        to = ORDER.square_at[us_][keyed[k] >> 16];
-        source = &sources_[keyed[k] & 0xFF];
+        count_ranks_to<WHITE>(RANK_NB);
+        count_drops<WHITE>();
     }
-    uint32_t promotion = group < DROP_GROUPS && group / 14 % 2 ? MOVE_PROMOTION_FLAG : 0;
-    if (group < DROP_GROUPS && rank == PIECE_RANK[PAWN]) {
-        Square from = Square(us_ == BLACK ? to + 1 : to - 1);
-        return Move((from << 7) | to | promotion);
-    }
-    return Move(source->move_base | to | promotion);
+    uint32_t n = drop_total_;
+    for (uint16_t c : block_counts_) n += c;
+    return n;
 }
+
+uint32_t MoveOrder::index_of(Move m) { return us_ == BLACK ? index_of_for<BLACK>(m) : index_of_for<WHITE>(m); }
+
+Move MoveOrder::move_at(uint32_t index) { return us_ == BLACK ? move_at_for<BLACK>(index) : move_at_for<WHITE>(index); }
 
 }  // namespace zelkor

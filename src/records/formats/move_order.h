@@ -10,11 +10,13 @@
 //
 // ordered_legal_moves is the order by definition: the legal list, sorted.
 // MoveOrder finds an index or the move at an index without listing or
-// sorting anything: it counts each piece's legal targets by group (the first
-// four fields) with bit masks, and within a group by destination.
+// sorting anything: it counts the legal targets of each kind of piece by
+// group (the first four fields) with bit masks, and within a group by
+// destination. It counts lazily, in the order's own sequence, and stops as
+// soon as the answer is known: most moves of a game are quiet moves of the
+// first few kinds.
 #include <array>
 #include <cstdint>
-#include <optional>
 #include <vector>
 
 #include "board/position/position.h"
@@ -33,60 +35,83 @@ MoveOrderKey move_order_key(const Position& pos, Move32 m);
 // The legal moves as Move32, sorted by move_order_key.
 std::vector<Move32> ordered_legal_moves(const Position& pos);
 
+// Counts remembered across calls, so one MoveOrder serves many questions
+// about its position; the position must not change meanwhile.
 class MoveOrder {
 public:
     explicit MoveOrder(const Position& pos);
 
-    uint32_t size() const { return size_; }
+    uint32_t size();
     // The index of a legal move of the position.
-    uint32_t index_of(Move m) const;
-    // The move at an index below size().
-    Move move_at(uint32_t index) const;
+    uint32_t index_of(Move m);
+    // The move at an index, or MOVE_NONE when the position has no more legal
+    // moves than that.
+    Move move_at(uint32_t index);
 
 private:
-    // Board moves: capture * 28 + promotion * 14 + piece rank; drops: 56 +
-    // piece rank.
-    static constexpr int GROUP_NB = 63;
-    static constexpr int DROP_GROUPS = 56;
-    // Sources of drops rank after the 14 kinds of board piece.
-    static constexpr uint8_t DROP_RANKS = 14;
-    static constexpr int BLOCK_NB = 5;
+    static constexpr int RANK_NB = 14;      // FU .. RY
+    static constexpr int DROP_RANK_NB = 7;  // FU .. HI
+    // Board moves come in four blocks: quiet, quiet promotions, captures,
+    // capturing promotions (bit 0 promotion, bit 1 capture); drops follow.
+    static constexpr int BOARD_BLOCK_NB = 4;
 
-    // Legal destinations of one piece, or of every pawn push (whose origin
-    // follows from the destination), or of one kind of drop.
-    // Its bitboards are kept as plain words, so that the array of sources
-    // is not zeroed for every position.
-    struct Source {
-        uint64_t plain_words[2], promotion_words[2];
-        uint8_t rank;         // piece rank; DROP_RANKS + piece rank for drops
-        uint8_t from_order;   // origin in the order; 0 for pawn pushes and drops
-        uint16_t move_base;   // the move without its destination
+    // One piece's destinations in one block; plain words, so that an array
+    // of them is not zeroed for every question.
+    struct Targets {
+        uint64_t words[2];
+        Square from;  // SQ_NONE for the pushes of all pawns, whose origins follow from their destinations
 
-        Bitboard plain() const { return {plain_words[0], plain_words[1]}; }
-        Bitboard promotion() const { return {promotion_words[0], promotion_words[1]}; }
+        Bitboard squares() const { return {words[0], words[1]}; }
     };
 
-    template <Color Us> void collect(const Position& pos);
-    void add_board_source(Bitboard plain, Bitboard promotion, uint8_t rank, Square from);
-    void add_plain_source(Bitboard plain, uint8_t rank, Square from);
-    void push_source(Bitboard plain, Bitboard promotion, uint8_t rank, uint8_t from_order, uint16_t move_base);
-    void add_drop_source(Bitboard targets, PieceType pt);
-    // The targets of source s in group g.
-    Bitboard targets(const Source& s, int group) const;
-    static uint8_t source_rank(int group);
+    template <Color Us> Move move_at_for(uint32_t k);
+    template <Color Us> uint32_t index_of_for(Move m);
+
+    // The moves of a rank in each block; ranks are counted in order, as far
+    // as a question needs.
+    template <Color Us> void count_rank(int rank);
+    template <Color Us, PieceType Pt> void count_rank_of(int rank);
+    template <Color Us> void count_ranks_to(int end);
+    template <Color Us> void count_drops();
+
+    // Calls f(from, plain, promotion) with the legal destinations of each
+    // piece of a rank, without and with promotion; the pushes of all pawns
+    // come as one, from SQ_NONE.
+    template <Color Us, class F> void for_each_piece(int rank, F&& f);
+    template <Color Us, PieceType Pt, class F> void for_each_piece_of(F&& f);
+    template <Color Us, PieceType Pt> void targets_of(Square from, Bitboard& plain, Bitboard& promotion);
+    // A piece's targets that leave its king safe.
+    template <Color Us, PieceType Pt> Bitboard legal(Square from, Bitboard t);
+    template <Color Us> Bitboard pawn_pushes() const;
+    // The legal destinations of the king on king_, computed once: they cost
+    // one attack test per square.
+    template <Color Us> Bitboard king_targets();
+    template <Color Us> Bitboard drop_targets(int rank) const;
+
+    // The non-empty destinations of a rank's pieces in one block, by origin.
+    template <Color Us> int block_targets(int block, int rank, Targets* out);
+    template <Color Us> Move select(int block, int rank, uint32_t k);
 
     const Position& pos_;
     Color us_;
-    Bitboard them_, empty_;
-    uint32_t source_count_ = 0;
-    // Every board piece (a position may hold any number of kings) and the drops.
-    std::array<Source, SQUARE_NB + 8> sources_;
-    // Moves by group, and by block of 14 groups (quiet, quiet promotions,
-    // captures, capturing promotions, drops): a position has fewer than
-    // 65,536 legal moves.
-    std::array<uint16_t, GROUP_NB + 1> counts_;
-    std::array<uint16_t, BLOCK_NB> block_counts_;
-    uint32_t size_ = 0;
+    Square king_;
+    Bitboard own_, empty_, them_;
+    // Destinations of board moves (other than the king's) and of drops.
+    Bitboard target_, drop_target_;
+    // Pinned pieces and whatever stands on king_, whose moves the filter tests.
+    Bitboard suspects_;
+    bool in_check_;
+
+    bool king_known_ = false;
+    Bitboard king_targets_;
+    // Counts of the ranks below counted_ranks_, and the sums of each block
+    // once every rank is counted.
+    uint8_t counted_ranks_ = 0;
+    bool drops_counted_ = false;
+    uint16_t counts_[BOARD_BLOCK_NB][RANK_NB];
+    uint16_t block_counts_[BOARD_BLOCK_NB];
+    uint16_t drop_counts_[DROP_RANK_NB];
+    uint16_t drop_total_;
 };
 
 }  // namespace zelkor

@@ -240,12 +240,11 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
             for (uint32_t i = 0; i < count; ++i) {
                 auto index = read_varint<uint32_t>(chain);
                 if (!index) return truncated;
-                MoveOrder order(pos);
-                if (*index >= 65536 || *index >= order.size()) return SbinpackError(K::INVALID_MOVE_INDEX, *index);
+                Move m = *index < 65536 ? MoveOrder(pos).move_at(*index) : MOVE_NONE;
+                if (m == MOVE_NONE) return SbinpackError(K::INVALID_MOVE_INDEX, *index);
                 auto delta = read_varint<uint32_t>(chain);
                 if (!delta) return truncated;
                 score = int32_t(uint32_t(score) + uint32_t(zigzag_decode(*delta)));
-                Move m = order.move_at(*index);
                 if (keep) moves.emplace_back(m, EngineScore::saturated(score));
                 replay.apply_legal(pos.move32_from_generated(m));
             }
