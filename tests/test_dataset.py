@@ -235,7 +235,7 @@ def test_dask_cluster_writes_the_same_shards(tmp_path):
     distributed = pytest.importorskip("dask.distributed")
     sources = collection(tmp_path)
     local = run(sources, tmp_path / "local", shard_size=300, chunk_files=2)
-    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address="127.0.0.1:0") as cluster, \
             distributed.Client(cluster) as client:
         remote = run(sources, tmp_path / "dask", shard_size=300, chunk_files=2, client=client)
     assert shard_bytes(remote) == shard_bytes(local)
