@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -367,7 +369,7 @@ TEST(move_engine_info_values) {
     MoveEngineInfo info;
     info.set_extra("arena.latency_delta_ms", int64_t(3));
     info.set_extra("flag", true);
-    CHECK(std::holds_alternative<bool>(info.extras().at("flag")));
+    CHECK(std::holds_alternative<bool>(info.extras().find("flag")->second));
     CHECK_EQ(info.latency_delta_ms(), std::optional<int64_t>(3));
     info.set_latency_delta_ms(9);  // replaces both keys with the plain one
     CHECK(!info.extras().contains("arena.latency_delta_ms"));
@@ -384,6 +386,42 @@ TEST(move_engine_info_values) {
     CHECK(info.remove_extra("flag") == std::optional<MoveEngineExtraValue>(true));
     CHECK(!info.remove_extra("flag"));
     CHECK(info.empty() && info == MoveEngineInfo{});
+}
+
+// Random stores and removals over a few keys, so that the extras pass often
+// between none, one (kept in place) and several; a std::map is the model.
+TEST(random_extras_operations_match_a_map) {
+    const std::string keys[] = {"pv", "a", "wall_time_ms", "z", ""};
+    std::mt19937 rng(7);
+    for (int run = 0; run < 200; ++run) {
+        MoveEngineExtras extras;
+        std::map<std::string, MoveEngineExtraValue> model;
+        for (int step = 0; step < 12; ++step) {
+            const std::string& key = keys[rng() % std::size(keys)];
+            switch (rng() % 4) {
+            case 0: {
+                auto removed = extras.erase(key);
+                auto it = model.find(key);
+                CHECK(removed == (it == model.end() ? std::nullopt : std::optional(it->second)));
+                if (it != model.end()) model.erase(it);
+                break;
+            }
+            case 1:
+                if (rng() % 8 == 0) extras.clear(), model.clear();
+                break;
+            default: {
+                MoveEngineExtraValue value = rng() % 2 ? MoveEngineExtraValue(int64_t(step)) : std::string(40, 'x');
+                extras.insert_or_assign(key, value);
+                model.insert_or_assign(key, value);
+            }
+            }
+            CHECK(std::vector(extras.begin(), extras.end()) == std::vector<MoveEngineExtras::value_type>(model.begin(), model.end()));
+            CHECK_EQ(extras.size(), model.size());
+            CHECK_EQ(extras.contains(key), model.contains(key));
+            MoveEngineExtras copy = extras, moved = std::move(copy);
+            CHECK(moved == extras);
+        }
+    }
 }
 
 // Random sequences of every tree operation, against a model that keeps each
