@@ -1,6 +1,5 @@
 #include "records/move_notes.h"
 
-#include <bit>
 #include <cstring>
 #include <new>
 #include <string>
@@ -24,20 +23,20 @@ T get(const char*& r) {
 }
 
 void put_text(char*& w, std::string_view s) {
-    put(w, uint32_t(s.size()));
+    put(w, uint64_t(s.size()));
     std::memcpy(w, s.data(), s.size());
     w += s.size();
 }
 
 std::string_view get_text(const char*& r) {
-    uint32_t n = get<uint32_t>(r);
+    uint64_t n = get<uint64_t>(r);
     std::string_view s(r, n);
     r += n;
     return s;
 }
 
 size_t value_size(const MoveEngineExtraView& v) {
-    if (const auto* s = std::get_if<std::string_view>(&v)) return sizeof(uint32_t) + s->size();
+    if (const auto* s = std::get_if<std::string_view>(&v)) return sizeof(uint64_t) + s->size();
     return std::holds_alternative<bool>(v) ? 1 : 8;
 }
 
@@ -46,12 +45,12 @@ size_t value_size(const MoveEngineExtraView& v) {
 MoveNotes::MoveNotes(std::optional<std::string_view> comment, const MoveEngineInfoView* info) {
     size_t comment_size = comment ? comment->size() : 0, extras_size = 0;
     if (info)
-        for (const auto& [key, value] : info->extras) extras_size += sizeof(uint32_t) + key.size() + 1 + value_size(value);
+        for (const auto& [key, value] : info->extras) extras_size += sizeof(uint64_t) + key.size() + 1 + value_size(value);
     void* memory = ::operator new(sizeof(Block) + comment_size + extras_size);
     block_ = new (memory) Block{.refs = 1,
-                                .comment_size = uint32_t(comment_size),
-                                .extras_size = uint32_t(extras_size),
                                 .extras_count = info ? uint32_t(info->extras.size()) : 0,
+                                .comment_size = comment_size,
+                                .extras_size = extras_size,
                                 .has_comment = comment.has_value(),
                                 .has_engine_info = info != nullptr,
                                 .eval = info ? info->eval : std::nullopt,

@@ -8,8 +8,8 @@
 //
 //   block:  header (refs, which parts are there, eval, depth, seldepth,
 //           nodes, byte counts) | comment bytes | extras
-//   extra:  key size u32 | key | alternative u8 | value
-//   value:  text: size u32 | bytes;  integer, float: 8 bytes;  bool: 1 byte
+//   extra:  key size u64 | key | alternative u8 | value
+//   value:  text: size u64 | bytes;  integer, float: 8 bytes;  bool: 1 byte
 #include <atomic>
 #include <cstdint>
 #include <optional>
@@ -58,9 +58,9 @@ public:
 private:
     struct Block {
         std::atomic<uint32_t> refs;
-        uint32_t comment_size;
-        uint32_t extras_size;  // bytes of the extras, after the comment's
         uint32_t extras_count;
+        uint64_t comment_size;
+        uint64_t extras_size;  // bytes of the extras, after the comment's
         bool has_comment;
         bool has_engine_info;
         std::optional<EngineScore> eval;

@@ -56,7 +56,9 @@ void MoveRecord::set_time_ms(std::optional<uint32_t> ms) {
     time_ms_ = ms.value_or(0);
 }
 
-void MoveRecord::set_comment(std::optional<std::string> text) { set_notes(text, engine_info()); }
+void MoveRecord::set_comment(std::optional<std::string> text) {
+    set_notes(text ? std::optional<std::string_view>(*text) : std::nullopt, engine_info());
+}
 
 void MoveRecord::set_engine_info(std::optional<MoveEngineInfo> info) { set_notes(comment(), info); }
 

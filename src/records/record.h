@@ -37,7 +37,8 @@ public:
                         std::optional<std::string> comment = std::nullopt,
                         std::optional<MoveEngineInfo> engine_info = std::nullopt)
         : move_(move), has_time_(time_ms.has_value()), time_ms_(time_ms.value_or(0)) {
-        if (comment || engine_info) set_notes(comment, engine_info);
+        if (comment) set_notes(std::string_view(*comment), engine_info);
+        else if (engine_info) set_notes(std::nullopt, engine_info);
     }
     // A move with an evaluation and nothing else.
     MoveRecord(Move move, EngineScore eval) : move_(move), slot_(SLOT_EVAL), eval_(eval) {}
