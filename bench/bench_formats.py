@@ -45,8 +45,10 @@ def main():
     text = path.read_text(encoding="shift_jis")
     record = GameRecord.from_csa_str(text)
     jkf = record.to_jkf()
+    str_path = str(path)
     rows = [
         ("from_csa_file (shift_jis)", lambda: GameRecord.from_csa_file(path)),
+        ("from_csa_file (a str path)", lambda: GameRecord.from_csa_file(str_path)),
         ("from_csa_file (utf-8)", lambda: GameRecord.from_csa_file(path, "utf-8")),
         ("from_csa_file (auto)", lambda: GameRecord.from_csa_file(path, "auto")),
         ("from_csa_str", lambda: GameRecord.from_csa_str(text)),

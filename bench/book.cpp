@@ -63,7 +63,7 @@ std::vector<GameRecord> random_games(size_t n, int plies, std::mt19937_64& rng) 
             if (!generate_legal(pos, list)) break;
             Move m = list[rng() % list.size()];
             moves.emplace_back(m);
-            moves.back().ensure_engine_info().eval = EngineScore{int16_t(rng())};
+            moves.back().update_engine_info([&](MoveEngineInfo& info) { info.eval = EngineScore{int16_t(rng())}; });
             pos.apply_move32(pos.move32_from_generated(m));
         }
         games.push_back(*GameRecord::from_main_line(std::string(STARTPOS_SFEN), std::move(moves), std::nullopt));

@@ -44,7 +44,7 @@ std::vector<MoveRecord> moves_of(size_t n, Notes notes) {
     for (size_t i = 0; i < n; ++i) {
         MoveRecord m(make_move(Square(i % 81), Square((i + 1) % 81)));
         if (notes == Notes::TIME) m.set_time_ms(uint32_t(i * 1000));
-        if (notes == Notes::EVAL) m.ensure_engine_info().eval = EngineScore::saturated(int64_t(i));
+        if (notes == Notes::EVAL) m.set_eval(EngineScore::saturated(int64_t(i)));
         if (notes == Notes::COMMENT) m.set_comment("a comment of some length");
         moves.push_back(std::move(m));
     }

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "common/shift_jis.h"
@@ -23,9 +24,48 @@ PyObject* pathlib_path() {
     return cls;
 }
 
+// The class of the paths Path() makes here.
+PyObject* pathlib_posix_path() {
+    static PyObject* cls = nullptr;
+    if (!cls) cls = import_attr("pathlib", "PosixPath");
+    return cls;
+}
+
 PyObject* make_path(PyObject* path) {
     PyObject* cls = pathlib_path();
     return cls ? PyObject_CallOneArg(cls, path) : nullptr;
+}
+
+// Whether Path(path) would give back this very str: pathlib drops empty
+// and "." components (and a trailing "/"), so a str without them names the
+// file as its Path does, in any message too.
+bool is_plain_path(PyObject* path) {
+    if (!PyUnicode_CheckExact(path)) return false;
+    Py_ssize_t n = PyUnicode_GET_LENGTH(path);
+    int kind = PyUnicode_KIND(path);
+    const void* data = PyUnicode_DATA(path);
+    if (n == 0) return false;
+    Py_ssize_t start = 0;  // of the component being read
+    for (Py_ssize_t i = 0; i <= n; ++i) {
+        if (i < n && PyUnicode_READ(kind, data, i) != '/') continue;
+        Py_ssize_t length = i - start;
+        bool empty = length == 0 && i > 0;  // the root's empty component is kept
+        bool dot = length == 1 && PyUnicode_READ(kind, data, start) == '.';
+        if (empty || dot) return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+// The path as the file functions take it: a plain str or a Path itself as
+// it is, anything else as a new Path, which refuses what is no path and
+// normalises the rest.
+PyObject* path_for_files(PyObject* path) {
+    if (is_plain_path(path)) return Py_NewRef(path);
+    PyObject* posix_path = pathlib_posix_path();
+    if (!posix_path) return nullptr;
+    if (Py_TYPE(path) == reinterpret_cast<PyTypeObject*>(posix_path)) return Py_NewRef(path);
+    return make_path(path);
 }
 
 // The encoding given, or the rule's for this path.
@@ -104,11 +144,16 @@ bool read_file_bytes(PyObject* path_object, std::string& out) {
         ::close(fd);
         return raise_os_error(EISDIR, filename.get());
     }
+    // Read in place: room for the whole file and one byte more, so that a
+    // file read whole meets its end at once; a file that grows meanwhile
+    // doubles the room.
     std::string bytes;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) bytes.reserve(size_t(st.st_size));
-    char buf[65536];
+    size_t size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0;
+    bytes.resize(std::max<size_t>(size + 1, 4096));
+    size_t filled = 0;
     while (true) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (filled == bytes.size()) bytes.resize(bytes.size() * 2);
+        ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0) {
             if (errno == EINTR) continue;
             int err = errno;
@@ -116,9 +161,10 @@ bool read_file_bytes(PyObject* path_object, std::string& out) {
             return raise_os_error(err, filename.get());
         }
         if (n == 0) break;
-        bytes.append(buf, size_t(n));
+        filled += size_t(n);
     }
     ::close(fd);
+    bytes.resize(filled);
     out = std::move(bytes);
     return true;
 }
@@ -309,13 +355,15 @@ const char* default_jkf_encoding(PyObject*) { return "utf-8"; }
 
 bool read_text_with_encoding(PyObject* path, std::optional<std::string_view> encoding, EncodingRule rule,
                              std::string& out) {
-    Ref path_object(make_path(path));
+    Ref path_object(path_for_files(path));
     if (!path_object) return false;
     auto chosen = choose_encoding(path, encoding, rule);
     if (!chosen) return false;
     if (is_auto(*chosen)) return read_detected(path_object.get(), out);
     if (const char* codec = ascii_compatible_codec(*chosen)) return read_decoded(path_object.get(), codec, out);
 
+    if (PyUnicode_Check(path_object.get())) path_object = Ref(make_path(path));  // for its read_text
+    if (!path_object) return false;
     Ref name(PyUnicode_FromString("read_text")), codec(text(*chosen));
     Ref kwnames(Py_BuildValue("(s)", "encoding"));
     if (!name || !codec || !kwnames) return false;
@@ -328,7 +376,7 @@ bool read_text_with_encoding(PyObject* path, std::optional<std::string_view> enc
 
 bool write_text_with_encoding(PyObject* path, std::string_view text_utf8, std::optional<std::string_view> encoding,
                               EncodingRule rule) {
-    Ref path_object(make_path(path));
+    Ref path_object(path_for_files(path));
     if (!path_object) return false;
     auto chosen = choose_encoding(path, encoding, rule);
     if (!chosen) return false;

@@ -7,7 +7,7 @@ import pathlib
 
 import pytest
 
-from zelkor import _zelkor
+from zelkor import GameRecord, _zelkor
 
 files = _zelkor._testing
 
@@ -260,3 +260,44 @@ def test_file_system_errors_name_the_path(folder, where, error):
         path.write_text("x", encoding="utf-8")
     assert (type(err.value), err.value.errno, err.value.filename) == (
         type(expected.value), expected.value.errno, expected.value.filename)
+
+
+class Named(os.PathLike):
+    def __init__(self, name):
+        self.name = name
+
+    def __fspath__(self):
+        return self.name
+
+
+def outcome(call):
+    try:
+        return ("ok", call())
+    except Exception as e:  # noqa: BLE001 - the outcome is compared whole
+        return (type(e), str(e), getattr(e, "errno", None), getattr(e, "filename", None))
+
+
+# Strs that name a file as they are, strs that pathlib first normalises (so
+# that a Path names another file, or none), and what is no str at all.
+@pytest.mark.parametrize(
+    "path",
+    ["game.csa", "d/game.csa", "d/../game.csa", "missing.csa", "d", "\udcff.csa", "a\0b.csa",
+     "", ".", "./game.csa", "d//game.csa", "d/./game.csa", "d/game.csa/", "d/game.csa/.", "d/", "d/.",
+     "ゲーム.csa", b"game.csa", pathlib.Path("game.csa"), pathlib.PurePath("d/game.csa"), Named("d//game.csa"),
+     Named(b"game.csa"), 5],
+)
+def test_paths_name_the_files_pathlib_names(folder, monkeypatch, path):
+    monkeypatch.chdir(folder)
+    for d in ("d", "out", "out/d"):
+        (folder / d).mkdir()
+    record = GameRecord.from_csa_str("+\n+7776FU\n")
+    for name in ("game.csa", "d/game.csa", "ゲーム.csa"):
+        record.write_csa(name)
+    read = outcome(lambda: GameRecord.from_csa_file(path).to_csa())
+    expected = outcome(lambda: GameRecord.from_csa_str(pathlib.Path(path).read_text(encoding="shift_jis")).to_csa())
+    assert read == expected
+    if isinstance(path, str) and "\0" not in path:
+        # Written where pathlib writes, or failing as it fails.
+        wrote = outcome(lambda: record.write_csa(os.path.join("out", path)))
+        expected = outcome(lambda: pathlib.Path("out", path).write_text(record.to_csa(), encoding="shift_jis"))
+        assert (wrote[0], wrote[2:]) == (expected[0], expected[2:])

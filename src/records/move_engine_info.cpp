@@ -23,13 +23,7 @@ bool MoveEngineInfo::set_extra(std::string key, MoveEngineExtraValue value) {
     return true;
 }
 
-std::optional<MoveEngineExtraValue> MoveEngineInfo::remove_extra(std::string_view key) {
-    auto it = extras_.find(key);
-    if (it == extras_.end()) return std::nullopt;
-    MoveEngineExtraValue value = std::move(it->second);
-    extras_.erase(it);
-    return value;
-}
+std::optional<MoveEngineExtraValue> MoveEngineInfo::remove_extra(std::string_view key) { return extras_.erase(key); }
 
 std::optional<int64_t> MoveEngineInfo::wall_time_ms() const {
     return integer_under(extras(), "wall_time_ms", "arena.wall_time_ms");

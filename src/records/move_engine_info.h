@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "records/move_engine_extras.h"
 
 namespace zelkor {
 
@@ -22,11 +21,6 @@ struct EngineScore {
 
     bool operator==(const EngineScore&) const = default;
 };
-
-// bool is its own alternative: true stays a boolean, never the integer 1.
-using MoveEngineExtraValue = std::variant<std::string, int64_t, double, bool>;
-// Ordered by key bytes, so every writer lists extras in one stable order.
-using MoveEngineExtras = std::map<std::string, MoveEngineExtraValue, std::less<>>;
 
 // What an engine said about a move. Extras hold any further engine data;
 // their floats are always finite, which set_extra enforces.
@@ -60,9 +54,6 @@ public:
     bool operator==(const MoveEngineInfo&) const = default;
 
 private:
-    // Held in place: an empty map allocates nothing, and one that is not
-    // empty (a server's expected variation, say) would otherwise cost a
-    // second heap block besides its nodes.
     MoveEngineExtras extras_;
 };
 

@@ -10,47 +10,38 @@ namespace zelkor {
 
 // ---- MoveRecord ----
 
-std::optional<std::string_view> MoveRecord::comment() const {
-    if (slot_ == SLOT_NOTES && notes_->comment) return *notes_->comment;
-    return std::nullopt;
-}
-
 std::optional<MoveEngineInfo> MoveRecord::engine_info() const {
     if (slot_ == SLOT_EVAL) {
         MoveEngineInfo info;
         info.eval = eval_;
         return info;
     }
-    return slot_ == SLOT_NOTES ? notes_->engine_info : std::nullopt;
+    return slot_ == SLOT_NOTES ? notes_.engine_info() : std::nullopt;
 }
 
-namespace {
-
-bool is_bare_eval(const MoveEngineInfo& info) {
-    return info.eval && !info.depth && !info.seldepth && !info.nodes && info.extras().empty();
-}
-
-}  // namespace
-
-void MoveRecord::set_notes(Notes notes) {
-    clear_slot();
-    if (!notes.comment && notes.engine_info && is_bare_eval(*notes.engine_info)) {
-        eval_ = *notes.engine_info->eval;
+void MoveRecord::set_notes(std::optional<std::string_view> comment, const MoveEngineInfoView* info) {
+    bool bare_eval = info && info->eval && !info->depth && !info->seldepth && !info->nodes && info->extras.empty();
+    if (!comment && bare_eval) {
+        EngineScore eval = *info->eval;
+        clear_slot();
+        eval_ = eval;
         slot_ = SLOT_EVAL;
-    } else if (notes.comment || notes.engine_info) {
-        new (&notes_) SharedOutOfLine<Notes>(std::move(notes));
+    } else if (comment || info) {
+        // Made before the old notes go: the views may point into them.
+        MoveNotes notes(comment, info);
+        clear_slot();
+        new (&notes_) MoveNotes(std::move(notes));
         slot_ = SLOT_NOTES;
+    } else {
+        clear_slot();
     }
 }
 
-MoveRecord::Notes& MoveRecord::own_notes() {
-    if (slot_ != SLOT_NOTES) {
-        Notes notes;
-        if (slot_ == SLOT_EVAL) notes.engine_info = engine_info();
-        new (&notes_) SharedOutOfLine<Notes>(std::move(notes));
-        slot_ = SLOT_NOTES;
-    }
-    return notes_.mutate();
+void MoveRecord::set_notes(std::optional<std::string_view> comment, const std::optional<MoveEngineInfo>& info) {
+    std::vector<std::pair<std::string_view, MoveEngineExtraView>> extras;
+    MoveEngineInfoView view;
+    if (info) view = view_of(*info, extras);
+    set_notes(comment, info ? &view : nullptr);
 }
 
 bool MoveRecord::operator==(const MoveRecord& other) const {
@@ -66,30 +57,18 @@ void MoveRecord::set_time_ms(std::optional<uint32_t> ms) {
 }
 
 void MoveRecord::set_comment(std::optional<std::string> text) {
-    if (text) {
-        own_notes().comment = std::move(text);
-    } else if (slot_ == SLOT_NOTES) {
-        notes_.mutate().comment.reset();
-        drop_empty_notes();
+    set_notes(text ? std::optional<std::string_view>(*text) : std::nullopt, engine_info());
+}
+
+void MoveRecord::set_engine_info(std::optional<MoveEngineInfo> info) { set_notes(comment(), info); }
+
+void MoveRecord::set_eval(EngineScore eval) {
+    if (slot_ != SLOT_NOTES) {
+        eval_ = eval;
+        slot_ = SLOT_EVAL;
+        return;
     }
-}
-
-void MoveRecord::set_engine_info(std::optional<MoveEngineInfo> info) {
-    std::optional<std::string> text;
-    if (auto c = comment()) text.emplace(*c);
-    set_notes(Notes{std::move(text), std::move(info)});
-}
-
-MoveEngineInfo& MoveRecord::ensure_engine_info() {
-    Notes& notes = own_notes();
-    if (!notes.engine_info) notes.engine_info.emplace();
-    return *notes.engine_info;
-}
-
-void MoveRecord::drop_empty_notes() {
-    if (slot_ != SLOT_NOTES || notes_->comment) return;
-    if (!notes_->engine_info) clear_slot();
-    else if (is_bare_eval(*notes_->engine_info)) set_notes(Notes{std::nullopt, notes_->engine_info});
+    update_engine_info([&](MoveEngineInfo& info) { info.eval = eval; });
 }
 
 // ---- Terminals ----

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "common/out_of_line.h"
-#include "common/shared_out_of_line.h"
 #include "records/game_result.h"
 #include "records/move_engine_info.h"
+#include "records/move_notes.h"
 #include "records/time_control.h"
 #include "types/moves.h"
 
@@ -28,16 +28,17 @@ namespace zelkor {
 // One played move and what was noted about it. Most moves carry neither a
 // comment nor engine information, and most engine information is an
 // evaluation alone (training data): a bare evaluation is kept in the record
-// itself, anything more in one heap block that a bare move does not pay for.
-// A MoveRecord is 16 bytes, its time included. Copies share the block until
-// one of them changes it, so that handing out a record's moves copies no text.
+// itself, anything more in one heap block (MoveNotes) that a bare move does
+// not pay for. A MoveRecord is 16 bytes, its time included. Copies share the
+// block, so that handing out a record's moves copies no text.
 class MoveRecord {
 public:
     explicit MoveRecord(Move move, std::optional<uint32_t> time_ms = std::nullopt,
                         std::optional<std::string> comment = std::nullopt,
                         std::optional<MoveEngineInfo> engine_info = std::nullopt)
         : move_(move), has_time_(time_ms.has_value()), time_ms_(time_ms.value_or(0)) {
-        if (comment || engine_info) set_notes(Notes{std::move(comment), std::move(engine_info)});
+        if (comment) set_notes(std::string_view(*comment), engine_info);
+        else if (engine_info) set_notes(std::nullopt, engine_info);
     }
     // A move with an evaluation and nothing else.
     MoveRecord(Move move, EngineScore eval) : move_(move), slot_(SLOT_EVAL), eval_(eval) {}
@@ -68,57 +69,64 @@ public:
 
     Move move() const { return move_; }
     std::optional<uint32_t> time_ms() const { return has_time_ ? std::optional<uint32_t>(time_ms_) : std::nullopt; }
-    std::optional<std::string_view> comment() const;
+    std::optional<std::string_view> comment() const {
+        return slot_ == SLOT_NOTES ? notes_.comment() : std::nullopt;
+    }
     // A copy of the engine information; nothing when the move has none.
     std::optional<MoveEngineInfo> engine_info() const;
-    bool has_engine_info() const { return slot_ == SLOT_EVAL || (slot_ == SLOT_NOTES && notes_->engine_info); }
+    bool has_engine_info() const { return slot_ == SLOT_EVAL || (slot_ == SLOT_NOTES && notes_.has_engine_info()); }
+    // One extra of the engine information, by view, without copying the rest.
+    std::optional<MoveEngineExtraView> engine_extra(std::string_view key) const {
+        return slot_ == SLOT_NOTES ? notes_.extra(key) : std::nullopt;
+    }
     // The evaluation alone, without copying the rest.
     std::optional<EngineScore> eval() const {
         if (slot_ == SLOT_EVAL) return eval_;
-        return slot_ == SLOT_NOTES && notes_->engine_info ? notes_->engine_info->eval : std::nullopt;
+        return slot_ == SLOT_NOTES ? notes_.eval() : std::nullopt;
     }
 
     void set_time_ms(std::optional<uint32_t> ms);
     void set_comment(std::optional<std::string> text);
     void set_engine_info(std::optional<MoveEngineInfo> info);
-    // The engine information, created empty when the move has none.
-    MoveEngineInfo& ensure_engine_info();
+    // Sets the evaluation, keeping the rest of the notes.
+    void set_eval(EngineScore eval);
+    // Changes the engine information (empty when the move has none) through f.
+    template <class F>
+    void update_engine_info(F&& f) {
+        std::optional<MoveEngineInfo> info = engine_info();
+        if (!info) info.emplace();
+        f(*info);
+        set_engine_info(std::move(info));
+    }
+    // Replaces the comment and the engine information at once, from views
+    // (which may point into the notes replaced).
+    void set_notes(std::optional<std::string_view> comment, const MoveEngineInfoView* info);
 
     // By value: a bare evaluation equals the same evaluation in a block.
     bool operator==(const MoveRecord& other) const;
 
 private:
-    struct Notes {
-        std::optional<std::string> comment;
-        std::optional<MoveEngineInfo> engine_info;
-        bool operator==(const Notes&) const = default;
-    };
     enum Slot : uint8_t { SLOT_EMPTY, SLOT_EVAL, SLOT_NOTES };
 
-    // Stores notes, as a bare evaluation when that is all they hold.
-    void set_notes(Notes notes);
-    // The notes as a block of this record's own, made from what the slot holds.
-    Notes& own_notes();
-    // Frees the notes once neither part is left, so equal records compare equal.
-    void drop_empty_notes();
+    void set_notes(std::optional<std::string_view> comment, const std::optional<MoveEngineInfo>& info);
 
     void copy_slot(const MoveRecord& other) {
         slot_ = other.slot_;
-        if (slot_ == SLOT_NOTES) new (&notes_) SharedOutOfLine<Notes>(other.notes_);
+        if (slot_ == SLOT_NOTES) new (&notes_) MoveNotes(other.notes_);
         else eval_ = other.eval_;
     }
     void take_slot(MoveRecord& other) noexcept {
         slot_ = other.slot_;
         if (slot_ == SLOT_NOTES) {
-            new (&notes_) SharedOutOfLine<Notes>(std::move(other.notes_));
-            other.notes_.~SharedOutOfLine<Notes>();
+            new (&notes_) MoveNotes(std::move(other.notes_));
+            other.notes_.~MoveNotes();
         } else {
             eval_ = other.eval_;
         }
         other.slot_ = SLOT_EMPTY;
     }
     void clear_slot() noexcept {
-        if (slot_ == SLOT_NOTES) notes_.~SharedOutOfLine<Notes>();
+        if (slot_ == SLOT_NOTES) notes_.~MoveNotes();
         slot_ = SLOT_EMPTY;
     }
 
@@ -128,7 +136,7 @@ private:
     uint32_t time_ms_ = 0;
     union {
         EngineScore eval_{};
-        SharedOutOfLine<Notes> notes_;  // a non-empty block
+        MoveNotes notes_;
     };
 };
 

@@ -91,9 +91,10 @@ inline std::vector<MoveRecord> random_noted_line(std::mt19937_64& rng, const std
         if (rng() % 4) r.set_time_ms(uint32_t(rng() % 600) * 1000);
         if (rng() % 5 == 0) r.set_comment(COMMENTS[rng() % std::size(COMMENTS)]);
         if (rng() % 3 == 0) {
-            MoveEngineInfo& info = r.ensure_engine_info();
-            info.eval = EngineScore::saturated(int64_t(rng() % 80001) - 40000);
-            if (rng() % 2) info.set_extra("pv", "+7776FU -3334FU");
+            r.update_engine_info([&](MoveEngineInfo& info) {
+                info.eval = EngineScore::saturated(int64_t(rng() % 80001) - 40000);
+                if (rng() % 2) info.set_extra("pv", "+7776FU -3334FU");
+            });
         }
         moves.push_back(std::move(r));
         pos.apply_move32(pos.move32_from_generated(m));

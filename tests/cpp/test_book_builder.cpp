@@ -94,8 +94,8 @@ std::vector<MoveRecord> random_line(const GameRecord& r, NodeId from, size_t n, 
         if (!generate_legal(pos, legal)) break;
         Move m = legal[rng() % legal.size()];
         MoveRecord record(m);
-        if (rng() % 3 == 0) record.ensure_engine_info().eval = EngineScore{int16_t(rng())};
-        if (rng() % 3 == 0) record.ensure_engine_info().depth = uint16_t(rng() % 40);
+        if (rng() % 3 == 0) record.update_engine_info([&](MoveEngineInfo& info) { info.eval = EngineScore{int16_t(rng())}; });
+        if (rng() % 3 == 0) record.update_engine_info([&](MoveEngineInfo& info) { info.depth = uint16_t(rng() % 40); });
         out.push_back(std::move(record));
         pos.apply_move32(pos.move32_from_generated(m));
     }

@@ -393,8 +393,8 @@ TEST(csa_writer_values_stay_on_their_line) {
     r.metadata.attributes = {{"K\nN+", "V\n+2726FU"}};
     r.metadata.comment = "c\r%CHUDAN";
     MoveRecord m(*move_from_usi("3c3d"), std::nullopt, "x\r%TORYO", std::nullopt);
-    m.ensure_engine_info().eval = EngineScore{5};
-    m.ensure_engine_info().set_extra("pv", "p\n%TORYO");
+    m.update_engine_info([&](MoveEngineInfo& info) { info.eval = EngineScore{5}; });
+    m.update_engine_info([&](MoveEngineInfo& info) { info.set_extra("pv", "p\n%TORYO"); });
     r.add_main_child(1, std::move(m));
     r.set_main_terminal(SpecialMoveRecord{.kind = SpecialMoveKind::UNKNOWN, .result = GameResult::PAUSED,
                                           .unknown_name = "X\n+2726FU,T9"});

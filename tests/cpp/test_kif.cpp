@@ -311,7 +311,7 @@ struct RandomRecord {
         MoveRecord r(m);
         if (below(4)) r.set_time_ms(1000 * below(7200));
         if (!below(5)) r.set_comment(COMMENTS[below(5)]);
-        if (!below(6)) r.ensure_engine_info().eval = EngineScore::saturated(int(below(80001)) - 40000);
+        if (!below(6)) r.update_engine_info([&](MoveEngineInfo& info) { info.eval = EngineScore::saturated(int(below(80001)) - 40000); });
         return r;
     }
 

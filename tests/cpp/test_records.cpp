@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -282,7 +284,7 @@ TEST(move_record_values) {
     const std::function<void(MoveRecord&)> changes[] = {
         [](MoveRecord& m) { m.set_comment("changed"); },
         [](MoveRecord& m) { m.set_comment(std::nullopt); },
-        [](MoveRecord& m) { m.ensure_engine_info().depth = 12; },
+        [](MoveRecord& m) { m.update_engine_info([&](MoveEngineInfo& info) { info.depth = 12; }); },
         [](MoveRecord& m) { m.set_engine_info(std::nullopt); },
         [](MoveRecord& m) { m.set_engine_info(MoveEngineInfo{}); },
     };
@@ -296,7 +298,7 @@ TEST(move_record_values) {
 
     MoveRecord copy = noted;
     copy.set_comment("changed");
-    copy.ensure_engine_info().depth = 12;
+    copy.update_engine_info([&](MoveEngineInfo& info) { info.depth = 12; });
 
     copy.set_comment(std::nullopt);
     copy.set_engine_info(std::nullopt);
@@ -307,14 +309,14 @@ TEST(move_record_values) {
     // evaluation written through the block, and changing it leaves copies be.
     const MoveRecord inline_eval(usi("7g7f"), EngineScore{-120});
     MoveRecord through_block(usi("7g7f"));
-    through_block.ensure_engine_info().eval = EngineScore{-120};
+    through_block.update_engine_info([&](MoveEngineInfo& info) { info.eval = EngineScore{-120}; });
     CHECK(inline_eval == through_block && through_block == inline_eval);
     CHECK(inline_eval.engine_info() == std::optional<MoveEngineInfo>(eval));
     MoveRecord deeper = inline_eval;
-    deeper.ensure_engine_info().depth = 12;
+    deeper.update_engine_info([&](MoveEngineInfo& info) { info.depth = 12; });
     CHECK(deeper != inline_eval && inline_eval.eval() == EngineScore{-120} && !inline_eval.engine_info()->depth);
     deeper.set_comment("c");
-    deeper.ensure_engine_info().depth.reset();
+    deeper.update_engine_info([&](MoveEngineInfo& info) { info.depth.reset(); });
     deeper.set_comment(std::nullopt);
     CHECK(deeper == inline_eval);
 
@@ -367,7 +369,7 @@ TEST(move_engine_info_values) {
     MoveEngineInfo info;
     info.set_extra("arena.latency_delta_ms", int64_t(3));
     info.set_extra("flag", true);
-    CHECK(std::holds_alternative<bool>(info.extras().at("flag")));
+    CHECK(std::holds_alternative<bool>(info.extras().find("flag")->second));
     CHECK_EQ(info.latency_delta_ms(), std::optional<int64_t>(3));
     info.set_latency_delta_ms(9);  // replaces both keys with the plain one
     CHECK(!info.extras().contains("arena.latency_delta_ms"));
@@ -384,6 +386,77 @@ TEST(move_engine_info_values) {
     CHECK(info.remove_extra("flag") == std::optional<MoveEngineExtraValue>(true));
     CHECK(!info.remove_extra("flag"));
     CHECK(info.empty() && info == MoveEngineInfo{});
+}
+
+// The notes keep every part as given, whatever the mix: no comment, an
+// empty one, text with NUL and line breaks; engine information empty, bare,
+// full, with extras of every kind.
+TEST(move_notes_keep_each_part) {
+    MoveEngineInfo full;
+    full.eval = EngineScore{-32768};
+    full.depth = 0;
+    full.seldepth = 65535;
+    full.nodes = UINT64_MAX;
+    for (auto& [k, v] : std::vector<std::pair<std::string, MoveEngineExtraValue>>{
+             {"pv", std::string(300, 'p')}, {"", std::string()}, {"i", INT64_MIN}, {"d", -0.0}, {"f", false}, {"t", true}})
+        full.set_extra(k, v);
+    MoveEngineInfo bare;
+    bare.eval = EngineScore{7};
+    const std::optional<std::string> comments[] = {std::nullopt, "", std::string("a\0b\nc", 5)};
+    const std::optional<MoveEngineInfo> infos[] = {std::nullopt, MoveEngineInfo{}, bare, full};
+    for (const auto& comment : comments)
+        for (const auto& info : infos) {
+            MoveRecord m(usi("7g7f"), 3, comment, info);
+            CHECK(m.comment() == comment);
+            CHECK(m.engine_info() == info);
+            CHECK_EQ(m.has_engine_info(), info.has_value());
+            CHECK(m.eval() == (info ? info->eval : std::nullopt));
+            for (const auto& [key, value] : full.extras()) {
+                auto found = info ? info->extras().find(key) : MoveEngineExtras::const_iterator{};
+                bool present = info && found != info->extras().end();
+                auto view = m.engine_extra(key);
+                CHECK_EQ(view.has_value(), present);
+                if (present) CHECK(std::visit([](const auto& v) { return MoveEngineExtraView(v); }, found->second) == *view);
+            }
+            MoveRecord copy = m;
+            CHECK(copy == m && copy.comment() == comment);
+        }
+}
+
+// Random stores and removals over a few keys, so that the extras pass often
+// between none, one (kept in place) and several; a std::map is the model.
+TEST(random_extras_operations_match_a_map) {
+    const std::string keys[] = {"pv", "a", "wall_time_ms", "z", ""};
+    std::mt19937 rng(7);
+    for (int run = 0; run < 200; ++run) {
+        MoveEngineExtras extras;
+        std::map<std::string, MoveEngineExtraValue> model;
+        for (int step = 0; step < 12; ++step) {
+            const std::string& key = keys[rng() % std::size(keys)];
+            switch (rng() % 4) {
+            case 0: {
+                auto removed = extras.erase(key);
+                auto it = model.find(key);
+                CHECK(removed == (it == model.end() ? std::nullopt : std::optional(it->second)));
+                if (it != model.end()) model.erase(it);
+                break;
+            }
+            case 1:
+                if (rng() % 8 == 0) extras.clear(), model.clear();
+                break;
+            default: {
+                MoveEngineExtraValue value = rng() % 2 ? MoveEngineExtraValue(int64_t(step)) : std::string(40, 'x');
+                extras.insert_or_assign(key, value);
+                model.insert_or_assign(key, value);
+            }
+            }
+            CHECK(std::vector(extras.begin(), extras.end()) == std::vector<MoveEngineExtras::value_type>(model.begin(), model.end()));
+            CHECK_EQ(extras.size(), model.size());
+            CHECK_EQ(extras.contains(key), model.contains(key));
+            MoveEngineExtras copy = extras, moved = std::move(copy);
+            CHECK(moved == extras);
+        }
+    }
 }
 
 // Random sequences of every tree operation, against a model that keeps each

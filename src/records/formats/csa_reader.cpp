@@ -234,16 +234,15 @@ private:
     }
 
     // Gives the last move the comment and engine information its statements
-    // gathered, building each once.
+    // gathered, straight from views of the text.
     void attach_notes() {
         if (moves_.empty()) return;
-        MoveRecord& m = moves_.back();
-        if (notes_.eval) {
-            MoveEngineInfo& info = m.ensure_engine_info();
-            info.eval = notes_.eval;
-            if (!notes_.pv.empty()) info.set_extra(std::string(PV_EXTRA), std::string(notes_.pv));
+        if (notes_.eval || notes_.comment) {
+            std::pair<std::string_view, MoveEngineExtraView> pv(PV_EXTRA, notes_.pv);
+            MoveEngineInfoView info{.eval = notes_.eval};
+            if (!notes_.pv.empty()) info.extras = {&pv, 1};
+            moves_.back().set_notes(notes_.comment, notes_.eval ? &info : nullptr);
         }
-        if (notes_.comment) m.set_comment(std::move(notes_.comment));
         notes_ = {};
     }
 

@@ -46,16 +46,16 @@ void append_comment_lines(std::string& out, std::string_view text, bool header) 
     }
 }
 
-void append_evaluation(std::string& out, const MoveEngineInfo& info) {
-    if (!info.eval) return;
+void append_evaluation(std::string& out, const MoveRecord& m) {
+    std::optional<EngineScore> eval = m.eval();
+    if (!eval) return;
     out += "'** ";
-    out += std::to_string(info.eval->value);
-    auto pv = info.extras().find("pv");
-    if (pv != info.extras().end())
-        if (auto* s = std::get_if<std::string>(&pv->second); s && !trim_unicode_space(*s).empty()) {
-            out += ' ';
-            append_value(out, trim_unicode_space(*s));
-        }
+    out += std::to_string(eval->value);
+    std::optional<MoveEngineExtraView> pv = m.engine_extra("pv");
+    if (auto* s = pv ? std::get_if<std::string_view>(&*pv) : nullptr; s && !trim_unicode_space(*s).empty()) {
+        out += ' ';
+        append_value(out, trim_unicode_space(*s));
+    }
     out += '\n';
 }
 
@@ -130,7 +130,7 @@ std::optional<CsaError> write_csa(const GameRecord& record, std::string& text) {
             append_csa_time(out, *ms);
             out += '\n';
         }
-        if (std::optional<MoveEngineInfo> info = mr.engine_info()) append_evaluation(out, *info);
+        append_evaluation(out, mr);
         if (auto c = mr.comment()) append_comment_lines(out, *c, false);
         pos.apply_move32(m);
         if (++since_reload == RELOAD_INTERVAL) {

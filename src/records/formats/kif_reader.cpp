@@ -184,7 +184,7 @@ private:
             if (t.starts_with(EVAL_PREFIX) && !play.moves.empty()) {
                 int32_t eval;
                 if (!parse_int_kind(t.substr(EVAL_PREFIX.size()), eval)) {
-                    play.moves.back().ensure_engine_info().eval = EngineScore::saturated(eval);
+                    play.moves.back().set_eval(EngineScore::saturated(eval));
                     continue;
                 }
             }
