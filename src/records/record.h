@@ -33,9 +33,10 @@ namespace zelkor {
 // block, so that handing out a record's moves copies no text.
 class MoveRecord {
 public:
-    explicit MoveRecord(Move move, std::optional<uint32_t> time_ms = std::nullopt,
-                        std::optional<std::string> comment = std::nullopt,
-                        std::optional<MoveEngineInfo> engine_info = std::nullopt)
+    explicit MoveRecord(Move move, std::optional<uint32_t> time_ms = std::nullopt)
+        : move_(move), has_time_(time_ms.has_value()), time_ms_(time_ms.value_or(0)) {}
+    MoveRecord(Move move, std::optional<uint32_t> time_ms, std::optional<std::string> comment,
+               std::optional<MoveEngineInfo> engine_info = std::nullopt)
         : move_(move), has_time_(time_ms.has_value()), time_ms_(time_ms.value_or(0)) {
         if (comment) set_notes(std::string_view(*comment), engine_info);
         else if (engine_info) set_notes(std::nullopt, engine_info);
