@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <type_traits>
 
 namespace zelkor {
 
@@ -33,6 +34,17 @@ std::string_view get_text(const char*& r) {
     std::string_view s(r, n);
     r += n;
     return s;
+}
+
+// The next extra of a block, by view.
+std::pair<std::string_view, MoveEngineExtraView> next_extra(const char*& r) {
+    std::string_view key = get_text(r);
+    switch (get<uint8_t>(r)) {
+    case 0: return {key, get_text(r)};
+    case 1: return {key, get<int64_t>(r)};
+    case 2: return {key, get<double>(r)};
+    default: return {key, get<uint8_t>(r) != 0};
+    }
 }
 
 size_t value_size(const MoveEngineExtraView& v) {
@@ -91,14 +103,13 @@ std::optional<MoveEngineInfo> MoveNotes::engine_info() const {
     info->seldepth = block_->seldepth;
     info->nodes = block_->nodes;
     const char* r = block_->bytes() + block_->comment_size;
+    auto owned = [](auto v) -> MoveEngineExtraValue {
+        if constexpr (std::is_same_v<decltype(v), std::string_view>) return std::string(v);
+        else return v;
+    };
     for (uint32_t i = 0; i < block_->extras_count; ++i) {
-        std::string key(get_text(r));
-        switch (get<uint8_t>(r)) {
-        case 0: info->set_extra(std::move(key), std::string(get_text(r))); break;
-        case 1: info->set_extra(std::move(key), get<int64_t>(r)); break;
-        case 2: info->set_extra(std::move(key), get<double>(r)); break;
-        default: info->set_extra(std::move(key), get<uint8_t>(r) != 0); break;
-        }
+        auto [key, value] = next_extra(r);
+        info->set_extra(std::string(key), std::visit(owned, value));
     }
     return info;
 }
@@ -106,14 +117,7 @@ std::optional<MoveEngineInfo> MoveNotes::engine_info() const {
 std::optional<MoveEngineExtraView> MoveNotes::extra(std::string_view key) const {
     const char* r = block_->bytes() + block_->comment_size;
     for (uint32_t i = 0; i < block_->extras_count; ++i) {
-        std::string_view k = get_text(r);
-        MoveEngineExtraView value;
-        switch (get<uint8_t>(r)) {
-        case 0: value = get_text(r); break;
-        case 1: value = get<int64_t>(r); break;
-        case 2: value = get<double>(r); break;
-        default: value = get<uint8_t>(r) != 0; break;
-        }
+        auto [k, value] = next_extra(r);
         if (k == key) return value;
     }
     return std::nullopt;
