@@ -196,6 +196,28 @@ constexpr Bitboard plain_squares() {
     else return ALL_BB;
 }
 
+namespace {
+
+// The same by rank, and the ranks that promote.
+struct RankTables {
+    Bitboard plain[COLOR_NB][14];
+    bool promotes[14];
+};
+
+constexpr RankTables make_rank_tables() {
+    RankTables t{};
+    for (int r = 0; r < 14; ++r) {
+        for (int c = 0; c < COLOR_NB; ++c)
+            t.plain[c][r] = r <= 1 ? ~LAST_RANK_BB[c] : r == 2 ? ~LAST_TWO_RANKS_BB[c] : ALL_BB;
+        t.promotes[r] = is_promotable(RANK_TYPE[size_t(r)]);
+    }
+    return t;
+}
+
+alignas(64) constexpr RankTables RANKS = make_rank_tables();
+
+}  // namespace
+
 template <Color Us>
 Bitboard MoveOrder::king_targets() {
     if (!king_known_) {
@@ -205,8 +227,6 @@ Bitboard MoveOrder::king_targets() {
     return king_targets_;
 }
 
-// Every pawn pushes at most one square, so one set holds them all and a
-// destination names its pawn.
 // The filter of the legal generator: whatever stands on the king's square
 // steps onto no attacked square, a pinned piece stays on its line.
 template <Color Us, PieceType Pt>
@@ -232,95 +252,89 @@ inline Bitboard MoveOrder::pawn_pushes() const {
     return pushes;
 }
 
-// A piece's legal destinations, without and with promotion.
+// Each piece's legal destinations kept, the quiet ones counted: one attack
+// lookup a piece serves every block and the selection.
 template <Color Us, PieceType Pt>
-[[gnu::always_inline]] inline void MoveOrder::targets_of(Square from, Bitboard& plain, Bitboard& promotion) {
-    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
-    const Bitboard t = legal<Us, Pt>(from, attacks_of<Us, Pt>(from, pos_.pieces()) & target_);
-    if constexpr (is_promotable(Pt)) {
-        plain = t & plain_squares<Us, Pt>();
-        // Outside the zone, only a move into it promotes (a lance's or a
-        // knight's move out of the zone cannot leave it).
-        promotion = zone.test(from) ? t : t & zone;
-    } else {
-        plain = t;
-        promotion = Bitboard();
-    }
-}
-
-// The moves of a rank's pieces in each block.
-template <Color Us, PieceType Pt>
-inline void MoveOrder::count_rank_of(int rank) {
-    uint32_t quiet = 0, all = 0, quiet_promotions = 0, all_promotions = 0;
-    auto add = [&](Bitboard plain, Bitboard promotion) {
-        quiet += uint32_t((plain & empty_).count());
-        all += uint32_t(plain.count());
-        // Most pieces stand out of reach of the zone.
-        if (is_promotable(Pt) && promotion) {
-            quiet_promotions += uint32_t((promotion & empty_).count());
-            all_promotions += uint32_t(promotion.count());
-        }
+[[gnu::always_inline]] inline void MoveOrder::gather_rank_of(int rank) {
+    Targets* out = gathered_ + rank_begin_[rank];
+    const Bitboard quiet_squares = empty_ & plain_squares<Us, Pt>();
+    uint32_t quiet = 0;
+    auto keep = [&](Square from, Bitboard t) {
+        *out++ = {{t.p[0], t.p[1]}, from};
+        quiet += uint32_t((t & quiet_squares).count());
     };
-    if (Pt == PAWN) {
-        const Bitboard pushes = pawn_pushes<Us>();
-        add(pushes & plain_squares<Us, PAWN>(), pushes & PROMOTION_ZONE_BB[Us]);
+    if constexpr (Pt == PAWN) {
+        keep(SQ_NONE, pawn_pushes<Us>());
     } else if (Pt == KING && in_check_) {
-        add(king_targets<Us>(), Bitboard());
+        // Out of check, every king moves (a position may hold several); in
+        // check, from the king's square only.
+        keep(king_, king_targets<Us>());
     } else {
         for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
-            Bitboard plain, promotion;
-            targets_of<Us, Pt>(pieces.pop_lsb(), plain, promotion);
-            add(plain, promotion);
+            const Square from = pieces.pop_lsb();
+            keep(from, legal<Us, Pt>(from, attacks_of<Us, Pt>(from, pos_.pieces()) & target_));
         }
     }
+    rank_begin_[rank + 1] = uint8_t(out - gathered_);
     counts_[0][rank] = uint16_t(quiet);
-    counts_[1][rank] = uint16_t(quiet_promotions);
-    // Targets hold no own piece: what is not empty is a capture.
-    counts_[2][rank] = uint16_t(all - quiet);
-    counts_[3][rank] = uint16_t(all_promotions - quiet_promotions);
 }
 
 template <Color Us>
-[[gnu::always_inline]] inline void MoveOrder::count_rank(int rank) {
-    with_rank_type(rank, [&]<PieceType Pt>() __attribute__((always_inline)) { count_rank_of<Us, Pt>(rank); });
-    if (rank < RANK_NB - 1) return;
-    for (int block = 0; block < BOARD_BLOCK_NB; ++block) {
-        uint32_t sum = 0;
-        for (uint16_t c : counts_[block]) sum += c;
-        block_counts_[block] = uint16_t(sum);
-    }
+[[gnu::always_inline]] inline void MoveOrder::gather_rank(int rank) {
+    with_rank_type(rank, [&]<PieceType Pt>() __attribute__((always_inline)) { gather_rank_of<Us, Pt>(rank); });
 }
 
 template <Color Us>
-[[gnu::noinline]] void MoveOrder::count_ranks_to(int end) {
-    if (end <= counted_ranks_) return;
-    for (int r = counted_ranks_; r < end; ++r) count_rank<Us>(r);
-    counted_ranks_ = uint8_t(end);
+[[gnu::noinline]] void MoveOrder::gather_ranks_to(int end) {
+    for (int r = gathered_ranks_; r < end; ++r) gather_rank<Us>(r);
+    if (end > gathered_ranks_) gathered_ranks_ = uint8_t(end);
 }
 
-template <Color Us, PieceType Pt, class F>
-inline void MoveOrder::for_each_piece_of(F&& f) {
-    for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
-        const Square from = pieces.pop_lsb();
-        Bitboard plain, promotion;
-        targets_of<Us, Pt>(from, plain, promotion);
-        f(from, plain, promotion);
-    }
+template <Color Us>
+inline Bitboard MoveOrder::in_block(int block, int rank, const Targets& t) const {
+    const Bitboard s = t.squares() & (block & 2 ? them_ : empty_);
+    if (!(block & 1)) return s & RANKS.plain[Us][rank];
+    if (!RANKS.promotes[rank]) return Bitboard();
+    // Outside the zone, only a move into it promotes (a lance's or a
+    // knight's move out of the zone cannot leave it); the pawns' pushes are
+    // all moves into it.
+    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
+    return t.from != SQ_NONE && zone.test(t.from) ? s : s & zone;
 }
 
-template <Color Us, class F>
-void MoveOrder::for_each_piece(int rank, F&& f) {
-    with_rank_type(rank, [&]<PieceType Pt>() __attribute__((always_inline)) {
-        if constexpr (Pt == PAWN) {
-            const Bitboard pushes = pawn_pushes<Us>();
-            f(SQ_NONE, pushes & plain_squares<Us, PAWN>(), pushes & PROMOTION_ZONE_BB[Us]);
-        } else if constexpr (Pt == KING) {
-            if (in_check_) f(king_, king_targets<Us>(), Bitboard());
-            else for_each_piece_of<Us, KING>(f);
-        } else {
-            for_each_piece_of<Us, Pt>(f);
+template <Color Us, PieceType Pt>
+[[gnu::always_inline]] inline void MoveOrder::count_blocks_of(int rank) {
+    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
+    uint32_t quiet_promotions = 0, captures = 0, capturing_promotions = 0;
+    for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i) {
+        const Bitboard t = gathered_[i].squares();
+        captures += uint32_t((t & them_ & plain_squares<Us, Pt>()).count());
+        if constexpr (is_promotable(Pt)) {
+            // Outside the zone, only a move into it promotes; the pawns'
+            // pushes into it come from outside.
+            const Bitboard promotion = Pt != PAWN && zone.test(gathered_[i].from) ? t : t & zone;
+            // Most pieces stand out of reach of the zone.
+            if (!promotion) continue;
+            quiet_promotions += uint32_t((promotion & empty_).count());
+            capturing_promotions += uint32_t((promotion & them_).count());
         }
-    });
+    }
+    counts_[1][rank] = uint16_t(quiet_promotions);
+    counts_[2][rank] = uint16_t(captures);
+    counts_[3][rank] = uint16_t(capturing_promotions);
+}
+
+template <Color Us>
+[[gnu::noinline]] void MoveOrder::count_blocks() {
+    if (blocks_counted_) return;
+    blocks_counted_ = true;
+    gather_ranks_to<Us>(RANK_NB);
+    uint32_t sums[BOARD_BLOCK_NB] = {};
+    for (int r = 0; r < RANK_NB; ++r) {
+        with_rank_type(r, [&]<PieceType Pt>() __attribute__((always_inline)) { count_blocks_of<Us, Pt>(r); });
+        for (int block = 0; block < BOARD_BLOCK_NB; ++block) sums[block] += counts_[block][r];
+    }
+    for (int block = 0; block < BOARD_BLOCK_NB; ++block) block_counts_[block] = uint16_t(sums[block]);
 }
 
 template <Color Us>
@@ -354,22 +368,22 @@ void MoveOrder::count_drops() {
 }
 
 template <Color Us>
-int MoveOrder::block_targets(int block, int rank, Targets* out) {
-    const Bitboard kind = block & 2 ? them_ : empty_;
+int MoveOrder::block_targets(int block, int rank, Targets* out) const {
     int n = 0;
-    for_each_piece<Us>(rank, [&](Square from, Bitboard plain, Bitboard promotion) {
-        const Bitboard t = (block & 1 ? promotion : plain) & kind;
-        if (!t) return;
+    for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i) {
+        const Bitboard t = in_block<Us>(block, rank, gathered_[i]);
+        if (!t) continue;
+        const Square from = gathered_[i].from;
         // Insertion by origin: a rank has few pieces.
         int j = n++;
         for (; j > 0 && ORDER.order[Us][out[j - 1].from] > ORDER.order[Us][from]; --j) out[j] = out[j - 1];
         out[j] = {{t.p[0], t.p[1]}, from};
-    });
+    }
     return n;
 }
 
 template <Color Us>
-Move MoveOrder::select(int block, int rank, uint32_t k) {
+Move MoveOrder::select(int block, int rank, uint32_t k) const {
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
     Square to;
@@ -412,16 +426,17 @@ Move MoveOrder::select(int block, int rank, uint32_t k) {
 
 template <Color Us>
 Move MoveOrder::move_at_for(uint32_t k) {
-    // Most indices fall among the quiet moves of the first ranks: counting
+    // Most indices fall among the quiet moves of the first ranks: gathering
     // stops at the rank that holds the index.
     for (int r = 0; r < RANK_NB; ++r) {
-        if (r == counted_ranks_) {
-            count_rank<Us>(r);
-            counted_ranks_ = uint8_t(r + 1);
+        if (r == gathered_ranks_) {
+            gather_rank<Us>(r);
+            gathered_ranks_ = uint8_t(r + 1);
         }
         if (k < counts_[0][r]) return select<Us>(0, r, k);
         k -= counts_[0][r];
     }
+    count_blocks<Us>();
     for (int block = 1; block < BOARD_BLOCK_NB; ++block) {
         if (k >= block_counts_[block]) {
             k -= block_counts_[block];
@@ -447,7 +462,7 @@ uint32_t MoveOrder::index_of_for(Move m) {
     const Bitboard before = ORDER.before[Us][ORDER.order[Us][to]];
     uint32_t index = 0;
     if (is_drop(m)) {
-        count_ranks_to<Us>(RANK_NB);
+        count_blocks<Us>();
         count_drops<Us>();
         const int rank = PIECE_RANK[drop_type(m)];
         for (uint16_t c : block_counts_) index += c;
@@ -458,9 +473,9 @@ uint32_t MoveOrder::index_of_for(Move m) {
     const int rank = PIECE_RANK[type_of(pos_.piece_on(from))];
     const int block = 2 * them_.test(to) + is_promotion(m);
     if (block == 0) {
-        count_ranks_to<Us>(rank);
+        gather_ranks_to<Us>(rank + 1);
     } else {
-        count_ranks_to<Us>(RANK_NB);
+        count_blocks<Us>();
         for (int b = 0; b < block; ++b) index += block_counts_[b];
     }
     for (int r = 0; r < rank; ++r) index += counts_[block][r];
@@ -477,10 +492,10 @@ uint32_t MoveOrder::index_of_for(Move m) {
 
 uint32_t MoveOrder::size() {
     if (us_ == BLACK) {
-        count_ranks_to<BLACK>(RANK_NB);
+        count_blocks<BLACK>();
         count_drops<BLACK>();
     } else {
-        count_ranks_to<WHITE>(RANK_NB);
+        count_blocks<WHITE>();
         count_drops<WHITE>();
     }
     uint32_t n = drop_total_;

@@ -10,11 +10,11 @@
 //
 // ordered_legal_moves is the order by definition: the legal list, sorted.
 // MoveOrder finds an index or the move at an index without listing or
-// sorting anything: it counts the legal targets of each kind of piece by
+// sorting anything: it keeps the legal targets of each piece, counts them by
 // group (the first four fields) with bit masks, and within a group by
-// destination. It counts lazily, in the order's own sequence, and stops as
+// destination. It works lazily, in the order's own sequence, and stops as
 // soon as the answer is known: most moves of a game are quiet moves of the
-// first few kinds.
+// first few kinds, so the quiet block is counted first, rank by rank.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -55,8 +55,8 @@ private:
     // capturing promotions (bit 0 promotion, bit 1 capture); drops follow.
     static constexpr int BOARD_BLOCK_NB = 4;
 
-    // One piece's destinations in one block; plain words, so that an array
-    // of them is not zeroed for every question.
+    // One piece's legal destinations, or those of its moves in one block;
+    // plain words, so that an array of them is not zeroed for every question.
     struct Targets {
         uint64_t words[2];
         Square from;  // SQ_NONE for the pushes of all pawns, whose origins follow from their destinations
@@ -67,20 +67,18 @@ private:
     template <Color Us> Move move_at_for(uint32_t k);
     template <Color Us> uint32_t index_of_for(Move m);
 
-    // The moves of a rank in each block; ranks are counted in order, as far
-    // as a question needs.
-    template <Color Us> void count_rank(int rank);
-    template <Color Us, PieceType Pt> void count_rank_of(int rank);
-    template <Color Us> void count_ranks_to(int end);
+    // Each rank's pieces are gathered once, in order and as far as a
+    // question needs: their legal destinations are kept, and the rank's
+    // quiet moves counted. The other blocks are counted from what was kept,
+    // once every rank is gathered.
+    template <Color Us> void gather_rank(int rank);
+    template <Color Us, PieceType Pt> void gather_rank_of(int rank);
+    template <Color Us> void gather_ranks_to(int end);
+    template <Color Us> void count_blocks();
+    template <Color Us, PieceType Pt> void count_blocks_of(int rank);
     template <Color Us> void count_drops();
 
-    // Calls f(from, plain, promotion) with the legal destinations of each
-    // piece of a rank, without and with promotion; the pushes of all pawns
-    // come as one, from SQ_NONE.
-    template <Color Us, class F> void for_each_piece(int rank, F&& f);
-    template <Color Us, PieceType Pt, class F> void for_each_piece_of(F&& f);
-    template <Color Us, PieceType Pt> void targets_of(Square from, Bitboard& plain, Bitboard& promotion);
-    // A piece's targets that leave its king safe.
+    // A piece's destinations that leave its king safe.
     template <Color Us, PieceType Pt> Bitboard legal(Square from, Bitboard t);
     template <Color Us> Bitboard pawn_pushes() const;
     // The legal destinations of the king on king_, computed once: they cost
@@ -88,9 +86,11 @@ private:
     template <Color Us> Bitboard king_targets();
     template <Color Us> Bitboard drop_targets(int rank) const;
 
+    // A rank's kept destinations reduced to one block.
+    template <Color Us> Bitboard in_block(int block, int rank, const Targets& t) const;
     // The non-empty destinations of a rank's pieces in one block, by origin.
-    template <Color Us> int block_targets(int block, int rank, Targets* out);
-    template <Color Us> Move select(int block, int rank, uint32_t k);
+    template <Color Us> int block_targets(int block, int rank, Targets* out) const;
+    template <Color Us> Move select(int block, int rank, uint32_t k) const;
 
     const Position& pos_;
     Color us_;
@@ -104,14 +104,20 @@ private:
 
     bool king_known_ = false;
     Bitboard king_targets_;
-    // Counts of the ranks below counted_ranks_, and the sums of each block
-    // once every rank is counted.
-    uint8_t counted_ranks_ = 0;
+    // The ranks below gathered_ranks_ are gathered: rank r's pieces are
+    // gathered_[rank_begin_[r] .. rank_begin_[r + 1]), and counts_[0][r] its
+    // quiet moves. The other blocks' counts and every block's sum exist once
+    // blocks_counted_.
+    uint8_t gathered_ranks_ = 0;
+    bool blocks_counted_ = false;
     bool drops_counted_ = false;
+    uint8_t rank_begin_[RANK_NB + 1] = {0};
     uint16_t counts_[BOARD_BLOCK_NB][RANK_NB];
     uint16_t block_counts_[BOARD_BLOCK_NB];
     uint16_t drop_counts_[DROP_RANK_NB];
     uint16_t drop_total_;
+    // A side may hold a piece on every square, in a position loaded outside play.
+    Targets gathered_[SQUARE_NB];
 };
 
 }  // namespace zelkor
