@@ -36,7 +36,7 @@ public:
 
     // For a move known to be legal, such as one taken from the legal list.
     void apply_legal(Move32 m32) {
-        pos_.apply_move32(m32);
+        pos_.apply_move32_with_gives_check_for(m32, gives_check(m32));
         count_ply();
     }
 
@@ -58,6 +58,17 @@ public:
     }
 
 private:
+    // A move from off every line through the other king can only check
+    // directly, which needs none of the pins the full test works out.
+    bool gives_check(Move32 m32) const {
+        const Color us = pos_.side_to_move();
+        const Square king = pos_.king_square(~us);
+        if (king == SQ_NONE) return false;
+        if (!is_drop(m32) && (ROOK_EMPTY_ATTACKS[king] | BISHOP_EMPTY_ATTACKS[king]).test(from_sq(m32)))
+            return pos_.gives_check(m32);
+        return pos_.attacks_king_from(type_of(piece_after(m32)), us, to_sq(m32), king);
+    }
+
     void count_ply() {
         if (++plies_ < HISTORY_PLIES) return;
         pos_.drop_history();

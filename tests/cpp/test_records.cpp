@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "board/movegen/generate.h"
 #include "check.h"
+#include "positions.h"
 #include "records/record.h"
+#include "records/replay.h"
 
 using namespace zelkor;
 
@@ -576,4 +579,42 @@ TEST(large_records) {
     CHECK(copy == deep);
     CHECK(game_result_info_from_record(copy) == (GameResultInfo{GameResult::DRAW_BY_MAX_PLIES, plies}));
     check_invariants(copy);
+}
+
+// A replay applies a known legal move with its own check test, which skips
+// the pins for a move from off the other king's lines: every legal move of
+// random games, discovered checks by lances, bishops and rooks among them,
+// leaves the same checkers and keys as the position's own apply.
+TEST(replay_applies_legal_moves_as_the_position_does) {
+    const std::string_view starts[] = {
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
+        "4k4/9/4N4/9/4L4/9/9/9/4K4 b G 1",
+        "k8/9/2G6/9/4B4/9/9/3S5/R3K4 b - 1",
+        "4k4/4r4/9/4s4/1b7/9/9/9/4K4 w g 1",
+    };
+    std::mt19937_64 rng(20261214);
+    int checks = 0;
+    for (std::string_view start : starts)
+        for (int game = 0; game < 6; ++game) {
+            Replay replay;
+            replay.restore(load(start));
+            for (int ply = 0; ply < 120; ++ply) {
+                const Position& pos = replay.position();
+                MoveList list;
+                if (!generate_legal(pos, list)) break;
+                for (Move m : list) {
+                    const Move32 m32 = pos.move32_from_generated(m);
+                    Position expected = pos;
+                    expected.apply_move32(m32);
+                    Replay tried;
+                    tried.restore(pos);
+                    tried.apply_legal(m32);
+                    CHECK(tried.position().checkers() == expected.checkers());
+                    CHECK_EQ(tried.position().key(), expected.key());
+                    checks += expected.in_check();
+                }
+                replay.apply_legal(pos.move32_from_generated(list[rng() % list.size()]));
+            }
+        }
+    CHECK(checks > 500);
 }
