@@ -1,6 +1,7 @@
 #include "records/formats/move_order.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "board/movegen/generate.h"
 
@@ -152,27 +153,13 @@ MoveOrder::MoveOrder(const Position& pos)
     target_ = drop_target_ | SQUARE_BBS[checker];
 }
 
-// Calls f.template operator()<Pt>() with the piece type of a rank.
+// Calls f.template operator()<R>() for the ranks in order while it returns
+// true: unrolled, each rank handles its own kind of piece without a dispatch.
 template <class F>
-[[gnu::always_inline]] inline void with_rank_type(int rank, F&& f) {
-    switch (rank) {
-    case 0: return f.template operator()<PAWN>();
-    case 1: return f.template operator()<LANCE>();
-    case 2: return f.template operator()<KNIGHT>();
-    case 3: return f.template operator()<SILVER>();
-    case 4: return f.template operator()<GOLD>();
-    case 5: return f.template operator()<BISHOP>();
-    case 6: return f.template operator()<ROOK>();
-    // Out of check, every king moves (a position may hold several); in
-    // check, from the king's square only.
-    case 7: return f.template operator()<KING>();
-    case 8: return f.template operator()<PRO_PAWN>();
-    case 9: return f.template operator()<PRO_LANCE>();
-    case 10: return f.template operator()<PRO_KNIGHT>();
-    case 11: return f.template operator()<PRO_SILVER>();
-    case 12: return f.template operator()<HORSE>();
-    default: return f.template operator()<DRAGON>();
-    }
+[[gnu::always_inline]] inline void for_each_rank(F&& f) {
+    [&]<int... R>(std::integer_sequence<int, R...>) __attribute__((always_inline)) {
+        (f.template operator()<R>() && ...);
+    }(std::make_integer_sequence<int, RANK_TYPE.size()>());
 }
 
 template <Color Us, PieceType Pt>
@@ -280,13 +267,12 @@ template <Color Us, PieceType Pt>
 }
 
 template <Color Us>
-[[gnu::always_inline]] inline void MoveOrder::gather_rank(int rank) {
-    with_rank_type(rank, [&]<PieceType Pt>() __attribute__((always_inline)) { gather_rank_of<Us, Pt>(rank); });
-}
-
-template <Color Us>
 [[gnu::noinline]] void MoveOrder::gather_ranks_to(int end) {
-    for (int r = gathered_ranks_; r < end; ++r) gather_rank<Us>(r);
+    for_each_rank([&]<int R>() __attribute__((always_inline)) {
+        if (R >= end) return false;
+        if (R >= gathered_ranks_) gather_rank_of<Us, RANK_TYPE[R]>(R);
+        return true;
+    });
     if (end > gathered_ranks_) gathered_ranks_ = uint8_t(end);
 }
 
@@ -330,10 +316,11 @@ template <Color Us>
     blocks_counted_ = true;
     gather_ranks_to<Us>(RANK_NB);
     uint32_t sums[BOARD_BLOCK_NB] = {};
-    for (int r = 0; r < RANK_NB; ++r) {
-        with_rank_type(r, [&]<PieceType Pt>() __attribute__((always_inline)) { count_blocks_of<Us, Pt>(r); });
-        for (int block = 0; block < BOARD_BLOCK_NB; ++block) sums[block] += counts_[block][r];
-    }
+    for_each_rank([&]<int R>() __attribute__((always_inline)) {
+        count_blocks_of<Us, RANK_TYPE[R]>(R);
+        for (int block = 0; block < BOARD_BLOCK_NB; ++block) sums[block] += counts_[block][R];
+        return true;
+    });
     for (int block = 0; block < BOARD_BLOCK_NB; ++block) block_counts_[block] = uint16_t(sums[block]);
 }
 
@@ -384,6 +371,13 @@ int MoveOrder::block_targets(int block, int rank, Targets* out) const {
 
 template <Color Us>
 Move MoveOrder::select(int block, int rank, uint32_t k) const {
+    if (rank_begin_[rank + 1] - rank_begin_[rank] == 1) {
+        // One piece, or the pawns' pushes: nothing to sort.
+        const Targets& only = gathered_[rank_begin_[rank]];
+        const Square to = nth_square(Us, in_block<Us>(block, rank, only), k);
+        const Square from = rank == 0 ? Square(Us == BLACK ? to + 1 : to - 1) : only.from;
+        return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
+    }
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
     Square to;
@@ -428,14 +422,20 @@ template <Color Us>
 Move MoveOrder::move_at_for(uint32_t k) {
     // Most indices fall among the quiet moves of the first ranks: gathering
     // stops at the rank that holds the index.
-    for (int r = 0; r < RANK_NB; ++r) {
-        if (r == gathered_ranks_) {
-            gather_rank<Us>(r);
-            gathered_ranks_ = uint8_t(r + 1);
+    Move found = MOVE_NONE;
+    for_each_rank([&]<int R>() __attribute__((always_inline)) {
+        if (R == gathered_ranks_) {
+            gather_rank_of<Us, RANK_TYPE[R]>(R);
+            gathered_ranks_ = uint8_t(R + 1);
         }
-        if (k < counts_[0][r]) return select<Us>(0, r, k);
-        k -= counts_[0][r];
-    }
+        if (k < counts_[0][R]) {
+            found = select<Us>(0, R, k);
+            return false;
+        }
+        k -= counts_[0][R];
+        return true;
+    });
+    if (found != MOVE_NONE) return found;
     count_blocks<Us>();
     for (int block = 1; block < BOARD_BLOCK_NB; ++block) {
         if (k >= block_counts_[block]) {

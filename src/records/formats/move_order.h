@@ -71,7 +71,6 @@ private:
     // question needs: their legal destinations are kept, and the rank's
     // quiet moves counted. The other blocks are counted from what was kept,
     // once every rank is gathered.
-    template <Color Us> void gather_rank(int rank);
     template <Color Us, PieceType Pt> void gather_rank_of(int rank);
     template <Color Us> void gather_ranks_to(int end);
     template <Color Us> void count_blocks();
