@@ -100,14 +100,41 @@ namespace {
 constexpr std::array<PieceType, 14> RANK_TYPE = {PAWN,     LANCE,     KNIGHT,     SILVER,     GOLD,  BISHOP, ROOK,
                                                  KING,     PRO_PAWN,  PRO_LANCE,  PRO_KNIGHT, PRO_SILVER, HORSE, DRAGON};
 
-// The king steps onto no attacked square, seen through itself.
+// The squares from which a step piece can attack a square next to s: two
+// files and three ranks away at most (a knight jumping beside s).
+constexpr std::array<Bitboard, SQUARE_NB> make_near_table() {
+    std::array<Bitboard, SQUARE_NB> t{};
+    for (int s = 0; s < SQUARE_NB; ++s)
+        for (int q = 0; q < SQUARE_NB; ++q) {
+            const int files = s / 9 - q / 9, ranks = s % 9 - q % 9;
+            if (files >= -2 && files <= 2 && ranks >= -3 && ranks <= 3) t[s].set(Square(q));
+        }
+    return t;
+}
+
+alignas(64) constexpr auto NEAR_BB = make_near_table();
+
+// The king steps onto no attacked square, seen through itself. The attacks
+// of the few pieces that can reach its targets are gathered at once rather
+// than each target tested: step pieces near it, sliders on a line through a
+// target.
 template <Color Us>
 [[gnu::noinline]] Bitboard safe_king_targets(const Position& pos, Square from, Bitboard t) {
-    Bitboard occ = pos.pieces() ^ SQUARE_BBS[from];
-    t.for_each_square([&](Square to) {
-        if (pos.attacked_by_color_fast<~Us>(to, occ)) t.clear(to);
-    });
-    return t;
+    if (!t) return t;
+    const Bitboard occ = pos.pieces() ^ SQUARE_BBS[from];
+    const BitboardSet& b = pos.bitboards();
+    const Bitboard them = pos.pieces(~Us);
+    Bitboard attacked;
+    for (Bitboard near = them & NEAR_BB[from]; near;) {
+        const Square s = near.pop_lsb();
+        attacked |= piece_attacks<~Us>(type_of(pos.piece_on(s)), s, occ);
+    }
+    for (Bitboard far = them.and_not(NEAR_BB[from]) & (b.bishop_horse | b.rook_dragon | b.by_type[LANCE]); far;) {
+        const Square s = far.pop_lsb();
+        if ((ROOK_EMPTY_ATTACKS[s] | BISHOP_EMPTY_ATTACKS[s]) & t)
+            attacked |= piece_attacks<~Us>(type_of(pos.piece_on(s)), s, occ);
+    }
+    return t.and_not(attacked);
 }
 
 // A pinned piece stays on its line through the king.
@@ -479,6 +506,9 @@ uint32_t MoveOrder::index_of_for(Move m) {
         for (int b = 0; b < block; ++b) index += block_counts_[b];
     }
     for (int r = 0; r < rank; ++r) index += counts_[block][r];
+    // One piece, or the pawns' pushes: the moves before are those to squares before.
+    if (rank_begin_[rank + 1] - rank_begin_[rank] == 1)
+        return index + uint32_t((in_block<Us>(block, rank, gathered_[rank_begin_[rank]]) & before).count());
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
     const uint8_t from_order = ORDER.order[Us][from];
