@@ -135,17 +135,20 @@ struct Converted<F, Skip, std::tuple<P...>> {
     static auto tail_types(std::index_sequence<I...>) -> std::tuple<std::decay_t<std::tuple_element_t<Skip + I, std::tuple<P...>>>...>;
     using Values = decltype(tail_types(std::make_index_sequence<sizeof...(P) - Skip>{}));
 
-    static bool parse(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Values& v) {
-        return std::apply([&](auto&... out) { return parse_arguments(sig, args, nargs, kwnames, out...); }, v);
+    // The signature is parsed on first use, by the first call that binds.
+    template <class Owner, Text S>
+    [[gnu::always_inline]] static bool parse(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Values& v) {
+        return std::apply(
+            [&](auto&... out) {
+                if (all_by_position<S>(nargs, kwnames)) [[likely]]
+                    return convert_slots<S>(args, std::make_index_sequence<sizeof...(out)>{}, out...);
+                static const Signature sig =
+                    parse_signature(S.view(), type_object<Owner> ? type_name(type_object<Owner>) : "");
+                return bind_and_convert<S>(sig, args, nargs, kwnames, out...);
+            },
+            v);
     }
 };
-
-// Inlined: every call reads it, and past the first call it is one test.
-template <class Owner, Text S>
-[[gnu::always_inline]] inline const Signature& signature_of() {
-    static const Signature sig = parse_signature(S.view(), type_object<Owner> ? type_name(type_object<Owner>) : "");
-    return sig;
-}
 
 // The owner of module functions: no class.
 struct NoOwner {};
@@ -155,7 +158,7 @@ PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     using Params = typename FunctionOf<decltype(F)>::Params;
     using Self = std::tuple_element_t<0, Params>;
     typename Converted<F, 1>::Values values{};
-    if (!Converted<F, 1>::parse(signature_of<Owner, S>(), args, nargs, kwnames, values)) return nullptr;
+    if (!Converted<F, 1>::template parse<Owner, S>(args, nargs, kwnames, values)) return nullptr;
     return SelfParam<Self>::with(self, [&](auto&& s) -> PyObject* {
         return std::apply([&](auto&... v) { return invoke<F>(s, v...); }, values);
     });
@@ -170,7 +173,7 @@ PyObject* noargs_call(PyObject* self, PyObject*) {
 template <class Owner, Text S, auto F>
 PyObject* static_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     typename Converted<F, 0>::Values values{};
-    if (!Converted<F, 0>::parse(signature_of<Owner, S>(), args, nargs, kwnames, values)) return nullptr;
+    if (!Converted<F, 0>::template parse<Owner, S>(args, nargs, kwnames, values)) return nullptr;
     return std::apply([&](auto&... v) { return invoke<F>(v...); }, values);
 }
 
