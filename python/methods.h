@@ -137,16 +137,27 @@ struct Converted<F, Skip, std::tuple<P...>> {
 
     // The signature is parsed on first use, by the first call that binds.
     template <class Owner, Text S>
+    static bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Values& v) {
+        static const Signature sig = parse_signature(S.view(), type_object<Owner> ? type_name(type_object<Owner>) : "");
+        return std::apply([&](auto&... out) { return bind_and_convert<S>(sig, args, nargs, kwnames, out...); }, v);
+    }
+
+    template <class Owner, Text S>
     [[gnu::always_inline]] static bool parse(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Values& v) {
-        return std::apply(
-            [&](auto&... out) {
-                if (all_by_position<S>(nargs, kwnames)) [[likely]]
-                    return convert_slots<S>(args, std::make_index_sequence<sizeof...(out)>{}, out...);
-                static const Signature sig =
-                    parse_signature(S.view(), type_object<Owner> ? type_name(type_object<Owner>) : "");
-                return bind_and_convert<S>(sig, args, nargs, kwnames, out...);
-            },
-            v);
+        if (all_by_position<S>(nargs, kwnames)) [[likely]]
+            return std::apply(
+                [&](auto&... out) { return convert_slots<S>(args, std::make_index_sequence<sizeof...(out)>{}, out...); },
+                v);
+        if constexpr (std::is_trivially_copyable_v<Values>) {
+            // Bound into a copy: the common call's values never have their
+            // address taken, so they stay in registers.
+            Values bound{};
+            if (!bind<Owner, S>(args, nargs, kwnames, bound)) return false;
+            v = bound;
+            return true;
+        } else {
+            return bind<Owner, S>(args, nargs, kwnames, v);
+        }
     }
 };
 
