@@ -55,6 +55,52 @@ struct CallableName {
     static constexpr const char* text() { return NAME.data(); }
 };
 
+// The parameters of a text signature, read at compile time as
+// parse_signature reads them: the common call, with every argument by
+// position, then needs neither the parsed Signature nor its guard, and a
+// converter's message takes its parameter name from a constant.
+template <Text S>
+struct ParamList {
+    static constexpr size_t LENGTH = sizeof(S.chars);
+    struct Parsed {
+        std::array<char, LENGTH> names{};  // each name followed by a NUL
+        std::array<size_t, LENGTH> starts{};
+        int count = 0;
+        bool keyword_only = false;
+    };
+    static constexpr Parsed parse() {
+        Parsed p;
+        size_t open = 0, close = 0, out = 0;
+        while (S.chars[open] != '(') ++open;
+        for (size_t i = open; i < LENGTH; ++i)
+            if (S.chars[i] == ')') close = i;
+        for (size_t begin = open + 1; begin < close;) {
+            size_t end = begin;
+            while (end < close && S.chars[end] != ',') ++end;
+            size_t a = begin, b = end;
+            while (a < b && S.chars[a] == ' ') ++a;
+            while (b > a && S.chars[b - 1] == ' ') --b;
+            begin = end + 1;
+            if (a == b || S.chars[a] == '$' || (b - a == 1 && S.chars[a] == '/')) continue;
+            if (b - a == 1 && S.chars[a] == '*') {
+                p.keyword_only = true;
+                continue;
+            }
+            size_t name_end = a;
+            while (name_end < b && S.chars[name_end] != '=') ++name_end;
+            while (name_end > a && S.chars[name_end - 1] == ' ') --name_end;
+            p.starts[size_t(p.count++)] = out;
+            for (size_t i = a; i < name_end; ++i) p.names[out++] = S.chars[i];
+            p.names[out++] = '\0';
+        }
+        return p;
+    }
+    static constexpr Parsed PARSED = parse();
+    // The parameter count when none is keyword-only, else -1.
+    static constexpr int ALL_BY_POSITION = PARSED.keyword_only ? -1 : PARSED.count;
+    static constexpr const char* name(size_t i) { return PARSED.names.data() + PARSED.starts[i]; }
+};
+
 struct Signature {
     std::string name;  // as messages show it: "Board.push_move", "to_move"
     std::vector<std::string> params;
@@ -260,28 +306,26 @@ using BoardView = Shared<Position>;
 // does not fit.
 std::optional<uint16_t> extract_u16_int_arg(PyObject* o, const char* name);
 
-// Converts the bound slots into `outs`, in order.
-template <class... A, size_t... I>
-bool convert_slots(const Signature& sig, PyObject* const* slots, std::index_sequence<I...>, A&... outs) {
-    return (Arg<A>::convert(slots[I], sig.params[I].c_str(), outs) && ...);
-}
-
-template <class... A>
-[[gnu::noinline]] bool bind_and_convert(const Signature& sig, PyObject* const* args, Py_ssize_t nargs,
-                                        PyObject* kwnames, A&... outs) {
-    PyObject* slots[sizeof...(A) + 1];
-    if (!bind_arguments(sig, args, nargs, kwnames, slots)) return false;
-    return convert_slots(sig, slots, std::index_sequence_for<A...>{}, outs...);
+// Converts the slots, one per parameter of S in order, into `outs`.
+template <Text S, class... A, size_t... I>
+bool convert_slots(PyObject* const* slots, std::index_sequence<I...>, A&... outs) {
+    return (Arg<A>::convert(slots[I], ParamList<S>::name(I), outs) && ...);
 }
 
 // The common call passes every argument by position: nothing to bind, and
 // the conversions are inlined into the wrapper.
-template <class... A>
-[[gnu::always_inline]] inline bool parse_arguments(const Signature& sig, PyObject* const* args, Py_ssize_t nargs,
-                                                   PyObject* kwnames, A&... outs) {
-    if (!kwnames && nargs == sig.all_by_position)
-        return convert_slots(sig, args, std::index_sequence_for<A...>{}, outs...);
-    return bind_and_convert(sig, args, nargs, kwnames, outs...);
+template <Text S>
+[[gnu::always_inline]] inline bool all_by_position(Py_ssize_t nargs, PyObject* kwnames) {
+    return !kwnames && nargs == ParamList<S>::ALL_BY_POSITION;
+}
+
+// Any other call binds its arguments by the parsed signature first.
+template <Text S, class... A>
+[[gnu::noinline]] bool bind_and_convert(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                      A&... outs) {
+    PyObject* slots[sizeof...(A) + 1];
+    if (!bind_arguments(sig, args, nargs, kwnames, slots)) return false;
+    return convert_slots<S>(slots, std::index_sequence_for<A...>{}, outs...);
 }
 
 }  // namespace zelkor::py

@@ -26,10 +26,16 @@ namespace zelkor::py {
 // so a thread started later can never pass for one that has ended (thread
 // identifiers are reused).
 
+// Zero-initialised, so that reading it needs no initialisation guard; zero
+// until the thread draws its token.
+inline uint64_t& thread_token_slot() {
+    thread_local uint64_t token = 0;
+    return token;
+}
+
 inline uint64_t current_thread_token() {
     static std::atomic<uint64_t> next{1};
-    // Zero-initialised, so that reading it needs no initialisation guard.
-    thread_local uint64_t token = 0;
+    uint64_t& token = thread_token_slot();
     if (token == 0) [[unlikely]]
         token = next.fetch_add(1, std::memory_order_relaxed);
     return token;
@@ -63,7 +69,11 @@ struct Storage<Position> {
     Storage(const Storage&) = delete;
     Storage& operator=(const Storage&) = delete;
     Position& get() { return *pos; }
-    bool on_owner_thread() const { return owner == current_thread_token(); }
+    // An owner token is never zero, so a thread that has drawn none yet
+    // fails the first test and draws one for the second.
+    bool on_owner_thread() const {
+        return owner == thread_token_slot() || (thread_token_slot() == 0 && owner == current_thread_token());
+    }
     // A position is only ever touched on its own thread: released elsewhere,
     // it is left behind rather than destroyed.
     void abandon() { pos = nullptr; }

@@ -135,17 +135,31 @@ struct Converted<F, Skip, std::tuple<P...>> {
     static auto tail_types(std::index_sequence<I...>) -> std::tuple<std::decay_t<std::tuple_element_t<Skip + I, std::tuple<P...>>>...>;
     using Values = decltype(tail_types(std::make_index_sequence<sizeof...(P) - Skip>{}));
 
-    static bool parse(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Values& v) {
-        return std::apply([&](auto&... out) { return parse_arguments(sig, args, nargs, kwnames, out...); }, v);
+    // The signature is parsed on first use, by the first call that binds.
+    template <class Owner, Text S>
+    static bool bind(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Values& v) {
+        static const Signature sig = parse_signature(S.view(), type_object<Owner> ? type_name(type_object<Owner>) : "");
+        return std::apply([&](auto&... out) { return bind_and_convert<S>(sig, args, nargs, kwnames, out...); }, v);
+    }
+
+    template <class Owner, Text S>
+    [[gnu::always_inline]] static bool parse(PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Values& v) {
+        if (all_by_position<S>(nargs, kwnames)) [[likely]]
+            return std::apply(
+                [&](auto&... out) { return convert_slots<S>(args, std::make_index_sequence<sizeof...(out)>{}, out...); },
+                v);
+        if constexpr (std::is_trivially_copyable_v<Values>) {
+            // Bound into a copy: the common call's values never have their
+            // address taken, so they stay in registers.
+            Values bound{};
+            if (!bind<Owner, S>(args, nargs, kwnames, bound)) return false;
+            v = bound;
+            return true;
+        } else {
+            return bind<Owner, S>(args, nargs, kwnames, v);
+        }
     }
 };
-
-// Inlined: every call reads it, and past the first call it is one test.
-template <class Owner, Text S>
-[[gnu::always_inline]] inline const Signature& signature_of() {
-    static const Signature sig = parse_signature(S.view(), type_object<Owner> ? type_name(type_object<Owner>) : "");
-    return sig;
-}
 
 // The owner of module functions: no class.
 struct NoOwner {};
@@ -155,7 +169,7 @@ PyObject* method_call(PyObject* self, PyObject* const* args, Py_ssize_t nargs, P
     using Params = typename FunctionOf<decltype(F)>::Params;
     using Self = std::tuple_element_t<0, Params>;
     typename Converted<F, 1>::Values values{};
-    if (!Converted<F, 1>::parse(signature_of<Owner, S>(), args, nargs, kwnames, values)) return nullptr;
+    if (!Converted<F, 1>::template parse<Owner, S>(args, nargs, kwnames, values)) return nullptr;
     return SelfParam<Self>::with(self, [&](auto&& s) -> PyObject* {
         return std::apply([&](auto&... v) { return invoke<F>(s, v...); }, values);
     });
@@ -170,7 +184,7 @@ PyObject* noargs_call(PyObject* self, PyObject*) {
 template <class Owner, Text S, auto F>
 PyObject* static_call(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) {
     typename Converted<F, 0>::Values values{};
-    if (!Converted<F, 0>::parse(signature_of<Owner, S>(), args, nargs, kwnames, values)) return nullptr;
+    if (!Converted<F, 0>::template parse<Owner, S>(args, nargs, kwnames, values)) return nullptr;
     return std::apply([&](auto&... v) { return invoke<F>(v...); }, values);
 }
 

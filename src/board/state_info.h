@@ -41,7 +41,6 @@ struct StateInfo {
     // Carried over from the previous ply, then updated by apply.
     uint64_t board_key;
     uint16_t continuous_check[COLOR_NB];
-    uint16_t plies_from_root;
 
     // Set by apply for the new ply.
     Piece captured;

@@ -144,7 +144,7 @@ TEST(incremental_keys_and_caches_agree_with_recomputation) {
                 played.push_back(m);
                 CHECK(pins_agree(pos));
                 CHECK(pos.pos_is_ok());
-                CHECK_EQ(pos.state().plies_from_root, ply + 1);
+                CHECK_EQ(pos.state_top(), size_t(ply + 1));
             }
             // Undo walks back through exactly the same positions.
             while (!played.empty()) {

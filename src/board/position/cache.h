@@ -7,8 +7,10 @@ namespace zelkor {
 
 // Other snipers on a line are looked through: a piece that alone blocks one
 // is a blocker even when a second sniper stands behind the first.
+// Out of line: it runs once per position at most, and inlined into the
+// flattened apply it would take registers from the common path.
 template <Color C>
-inline void Position::compute_slider_info(StateInfo& st) const {
+[[gnu::noinline]] void Position::compute_slider_info(StateInfo& st) const {
     constexpr Color Them = ~C;
     Bitboard blockers;
     Square k = king_square_[C];
@@ -27,10 +29,14 @@ inline void Position::compute_slider_info(StateInfo& st) const {
 }
 
 template <Color C>
-inline Bitboard Position::blockers_for_king() const {
-    StateInfo& st = *states_.top();
+inline Bitboard Position::blockers_in(StateInfo& st) const {
     if (!(st.pins_known & (1u << C))) [[unlikely]] compute_slider_info<C>(st);
     return st.blockers_for_king[C];
+}
+
+template <Color C>
+inline Bitboard Position::blockers_for_king() const {
+    return blockers_in<C>(*states_.top());
 }
 
 // Step pieces by reverse lookup from k; sliders along a line from k with

@@ -14,7 +14,7 @@ bool Position::pos_is_ok() const {
         b.bishop_horse != bb_.bishop_horse)
         return false;
     auto [bk, hk] = compute_keys();
-    if (bk != board_key_ || hk != hand_key_ || key_ != (bk ^ hk)) return false;
+    if (bk != board_key_ || hk != hand_key_) return false;
     const StateInfo& st = state();
     if (st.board_key != bk) return false;
     if (loaded_outside_play_) return true;

@@ -5,6 +5,13 @@
 
 namespace zelkor {
 
+// Out of line: an attack scan of every kind of piece, for the few moves that
+// are king moves, would otherwise crowd the registers of every other move.
+template <Color Us>
+[[gnu::noinline]] bool Position::king_move_is_safe(Square from, Square to) const {
+    return !attacked_by_color_fast<~Us>(to, bb_.occupied ^ SQUARE_BBS[from]);
+}
+
 template <Color Us>
 inline bool Position::is_legal_move_for(uint32_t m, bool check_piece) const {
     constexpr Color Them = ~Us;
@@ -44,7 +51,7 @@ inline bool Position::is_legal_move_for(uint32_t m, bool check_piece) const {
     } else if (!is_promotable(pt) || !(PROMOTION_ZONE_BB[Us].test(from) || PROMOTION_ZONE_BB[Us].test(to))) {
         return false;
     }
-    if (pt == KING) return !attacked_by_color_fast<Them>(to, bb_.occupied ^ SQUARE_BBS[from]);
+    if (pt == KING) return king_move_is_safe<Us>(from, to);
     if (checkers) {
         if (checkers.more_than_one()) return false;
         Square c = checkers.lsb();

@@ -37,7 +37,6 @@ std::optional<SfenError> Position::set_position_state(const PositionState& s) {
     auto [bk, hk] = compute_keys();
     board_key_ = bk;
     hand_key_ = hk;
-    key_ = bk ^ hk;
     StateInfo* root = states_.top();
     root->board_key = bk;
     root->stm_hand = hands_[side_to_move_];

@@ -71,7 +71,7 @@ public:
     Color side_to_move() const { return side_to_move_; }
     uint16_t game_ply() const { return game_ply_; }
     Square king_square(Color c) const { return king_square_[c]; }
-    uint64_t key() const { return key_; }
+    uint64_t key() const { return board_key_ ^ hand_key_; }
     uint64_t board_key() const { return board_key_; }
     uint64_t hand_key() const { return hand_key_; }
     uint8_t entering_king_rule() const { return entering_king_rule_; }
@@ -200,8 +200,13 @@ private:
     void compute_caches_for_state(StateInfo& st) const;
     template <Color C> void compute_slider_info(StateInfo& st) const;
     template <Color Us> void update_repetition(StateInfo& st) const;
+    template <Color Us>
+    Bitboard checkers_after_move(StateInfo& before, Square from, Square to, Piece placed, bool drop) const;
+    // blockers_for_king<C> of the position whose record is st.
+    template <Color C> Bitboard blockers_in(StateInfo& st) const;
     template <Color Us> bool legal_drop_for(Square t) const;
     template <Color Us> bool is_legal_move_for(uint32_t m, bool check_piece) const;
+    template <Color Us> bool king_move_is_safe(Square from, Square to) const;
     template <Color Us> bool is_legal_move32_for(Move32 m) const;
     template <Color Us> bool gives_check_for(Move32 m) const;
     template <Color Us> bool apply_if_legal_for(Move32& m);
@@ -219,7 +224,6 @@ private:
     std::array<Piece, 96> board_{};  // squares 0..80; the tail stays zero, so words can be read past 80
     BitboardSet bb_{};
     Hand hands_[COLOR_NB]{};
-    uint64_t key_ = 0;
     uint64_t board_key_ = 0;
     uint64_t hand_key_ = 0;
     Color side_to_move_ = BLACK;

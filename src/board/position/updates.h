@@ -15,7 +15,7 @@ inline void Position::update_repetition(StateInfo& st) const {
     st.repetition_state = RepetitionState::NONE;
     st.repetition_count = 0;
     st.repetition_distance = 0;
-    size_t reach = std::min<size_t>(std::min<size_t>(st.plies_from_root, states_.depth()), 16);
+    size_t reach = std::min<size_t>(states_.depth(), 16);
     for (size_t d = 4; d <= reach; d += 2) {
         const StateInfo& s = (&st)[-ptrdiff_t(d)];
         if (s.board_key != st.board_key) continue;
@@ -39,22 +39,48 @@ inline void Position::update_repetition(StateInfo& st) const {
     }
 }
 
+// Checkers come without an attack scan: the moved piece checks directly, and
+// leaving a line of the opponent king (a blocker) uncovers a slider. Both are
+// seen on the board before the move, whose record is `before`: the squares
+// the direct check crosses and those beyond `from` on the uncovered line are
+// the same after it. Out of line, as few moves check.
+template <Color Us>
+[[gnu::noinline]] Bitboard Position::checkers_after_move(StateInfo& before, Square from, Square to, Piece placed,
+                                                         bool drop) const {
+    constexpr Color Them = ~Us;
+    Square k = king_square_[Them];
+    if (k == SQ_NONE) return Bitboard();
+    Bitboard checkers = attacks_king_from(type_of(placed), Us, to, k) ? SQUARE_BBS[to] : Bitboard();
+    if (drop) return checkers;
+    Direction d = direction_of(k, from);
+    if (d != DIR_NONE && blockers_in<Them>(before).test(from) && d != direction_of(k, to)) {
+        int step = DIRECTION_STEP[__builtin_ctz(d)];
+        int df = step > 1 ? 1 : step < -1 ? -1 : 0, dr = step - 9 * df;
+        for (int f = file_of(from) + df, r = rank_of(from) + dr; f >= 0 && f < 9 && r >= 0 && r < 9;
+             f += df, r += dr) {
+            Square s = make_square(f, r);
+            if (board_[s] == NO_PIECE) continue;
+            if (color_of(board_[s]) == Us) checkers |= SQUARE_BBS[s];
+            break;
+        }
+    }
+    return checkers;
+}
+
 template <Color Us>
 inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) {
     constexpr Color Them = ~Us;
     Square to = to_sq(m);
     Square from = from_sq(m);
     bool drop = is_drop(m);
-    // A discovered check is seen from the pins before the move.
-    Bitboard their_blockers = gives_check && !drop ? blockers_for_king<Them>() : Bitboard();
-    StateInfo* st = states_.push();
-    const StateInfo* prev = st - 1;
     Piece pc = drop ? make_piece(Us, drop_type(m)) : board_[from];
     PieceType moved = type_of(pc);
     Piece placed = !drop && is_promotion(m) ? promote(pc) : pc;
-    // A direct check is seen from the occupancy before the move.
-    bool direct_check = gives_check && king_square_[Them] != SQ_NONE &&
-                        attacks_king_from(type_of(placed), Us, to, king_square_[Them]);
+    StateInfo* st = states_.push();
+    StateInfo* prev = st - 1;
+    // Stored at once, before the board changes, so that nothing of it stays
+    // live through the update.
+    st->checkers = gives_check ? checkers_after_move<Us>(*prev, from, to, placed, drop) : Bitboard();
     uint64_t bk = board_key_ ^ ZOBRIST.side_key, hk = hand_key_;
     Piece captured = NO_PIECE;
     if (drop) {
@@ -87,42 +113,16 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
     ++game_ply_;
     board_key_ = bk;
     hand_key_ = hk;
-    key_ = bk ^ hk;
 
     st->board_key = bk;
     st->continuous_check[Us] = gives_check ? uint16_t(prev->continuous_check[Us] + 2) : 0;
     st->continuous_check[Them] = prev->continuous_check[Them];
-    st->plies_from_root = uint16_t(prev->plies_from_root + 1);
     st->captured = captured;
     st->moved_piece_type = moved;
     st->stm_hand = hands_[Them];
     st->last_move = m;
     st->pins_known = 0;
     update_repetition<Us>(*st);
-
-    // Checkers come without an attack scan: the moved piece checks directly,
-    // and leaving a line of the opponent king (a blocker before the move)
-    // uncovers a slider.
-    Bitboard checkers;
-    if (gives_check) {
-        if (direct_check) checkers = SQUARE_BBS[to];
-        Square k = king_square_[Them];
-        if (!drop && k != SQ_NONE) {
-            Direction d = direction_of(k, from);
-            if (d != DIR_NONE && their_blockers.test(from) && d != direction_of(k, to)) {
-                int step = DIRECTION_STEP[__builtin_ctz(d)];
-                int df = step > 1 ? 1 : step < -1 ? -1 : 0, dr = step - 9 * df;
-                for (int f = file_of(from) + df, r = rank_of(from) + dr; f >= 0 && f < 9 && r >= 0 && r < 9;
-                     f += df, r += dr) {
-                    Square s = make_square(f, r);
-                    if (board_[s] == NO_PIECE) continue;
-                    if (color_of(board_[s]) == Us) checkers |= SQUARE_BBS[s];
-                    break;
-                }
-            }
-        }
-    }
-    st->checkers = checkers;
     assert(pos_is_ok());
 }
 
@@ -183,7 +183,6 @@ inline void Position::undo_move32_unchecked(Move32 m) {
             }
         }
     }
-    key_ = board_key_ ^ hand_key_;
     if (combined_changed) bb_.recompute_combined();
     assert(pos_is_ok());
 }
