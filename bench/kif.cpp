@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not Shift_JIS at byte %zu\n", bad_at);
         return 1;
     }
-    translate_line_ends(text);
+    text.resize(translate_line_ends(text.data(), text.size()));
     std::optional<GameRecord> record;
     if (auto e = parse_kif_str(text, record)) {
         std::fprintf(stderr, "%s\n", e->display().c_str());
@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     }, reps));
     row("translate line ends", best_us([&] {
         std::string t = bytes;
-        translate_line_ends(t);
+        t.resize(translate_line_ends(t.data(), t.size()));
         sink += t.size();
     }, reps));
     row("split lines", best_us([&] { sink += split_kif_lines(text).size(); }, reps));
