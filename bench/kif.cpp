@@ -49,8 +49,10 @@ int main(int argc, char** argv) {
     size_t sink = 0;
     auto row = [](const char* name, double us) { std::printf("%-34s %8.1f us\n", name, us); };
     std::printf("%s: %zu bytes, %zu moves\n", path.c_str(), bytes.size(), moves.size());
+    // The codecs write into buffers without zero-filled room, as the file
+    // functions of the extension do.
     row("decode Shift_JIS", best_us([&] {
-        std::string t;
+        DefaultInitVector<char> t;
         (void)decode_shift_jis(bytes, ShiftJisVariant::SHIFT_JIS, t, bad_at);
         sink += t.size();
     }, reps));
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
         sink += out.size();
     }, reps));
     row("encode Shift_JIS", best_us([&] {
-        std::string out;
+        DefaultInitVector<char> out;
         (void)encode_shift_jis(written, ShiftJisVariant::SHIFT_JIS, out);
         sink += out.size();
     }, reps));
