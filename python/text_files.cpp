@@ -186,18 +186,22 @@ bool decode_natively(FileText& bytes, std::string_view codec, FileText& out) {
     return true;
 }
 
-// UTF-8 text is written as it is, Shift_JIS and code page 932 by the core,
-// with the codecs' bytes; false leaves the text to the interpreter's codec.
-bool encode_natively(std::string_view text, const char* codec, FileText& out) {
+// The bytes to write: UTF-8 text as it is, without a copy, Shift_JIS and
+// code page 932 encoded by the core into `room`, with the codecs' bytes;
+// false leaves the text to the interpreter's codec.
+bool encode_natively(std::string_view text, const char* codec, FileText& room, std::string_view& bytes) {
     if (!codec) return false;
     std::string_view name = codec;
     if (name == "utf-8") {
         if (!is_valid_utf8(text)) return false;
-        out.assign(text.begin(), text.end());
+        bytes = text;
         return true;
     }
     if (name != "shift_jis" && name != "cp932") return false;
-    return encode_shift_jis(text, name == "cp932" ? ShiftJisVariant::CP932 : ShiftJisVariant::SHIFT_JIS, out);
+    if (!encode_shift_jis(text, name == "cp932" ? ShiftJisVariant::CP932 : ShiftJisVariant::SHIFT_JIS, room))
+        return false;
+    bytes = view_of(room);
+    return true;
 }
 
 // A str made by the interpreter's codec, as UTF-8.
@@ -392,9 +396,7 @@ bool write_text_with_encoding(PyObject* path, std::string_view text_utf8, std::o
     FileText native;
     std::string_view bytes;
     Ref encoded;
-    if (encode_natively(text_utf8, ascii_compatible_codec(*chosen), native)) {
-        bytes = view_of(native);
-    } else {
+    if (!encode_natively(text_utf8, ascii_compatible_codec(*chosen), native, bytes)) {
         // The interpreter's codec, which raises its own error for what the
         // core would not encode.
         Ref str(text(text_utf8));
