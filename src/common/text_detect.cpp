@@ -29,6 +29,7 @@ template DetectedEncoding decode_detected(std::string_view, DefaultInitVector<ch
 
 // The text between line ends moves in one block per line.
 size_t translate_line_ends(char* base, size_t n) {
+    if (n == 0) return 0;  // an empty buffer may have no storage at all
     const void* first = std::memchr(base, '\r', n);
     if (!first) return n;
     size_t w = size_t(static_cast<const char*>(first) - base), r = w;
