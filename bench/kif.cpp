@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "not Shift_JIS at byte %zu\n", bad_at);
         return 1;
     }
-    translate_line_ends(text);
+    text.resize(translate_line_ends(text.data(), text.size()));
     std::optional<GameRecord> record;
     if (auto e = parse_kif_str(text, record)) {
         std::fprintf(stderr, "%s\n", e->display().c_str());
@@ -49,14 +49,16 @@ int main(int argc, char** argv) {
     size_t sink = 0;
     auto row = [](const char* name, double us) { std::printf("%-34s %8.1f us\n", name, us); };
     std::printf("%s: %zu bytes, %zu moves\n", path.c_str(), bytes.size(), moves.size());
+    // The codecs write into buffers without zero-filled room, as the file
+    // functions of the extension do.
     row("decode Shift_JIS", best_us([&] {
-        std::string t;
+        DefaultInitVector<char> t;
         (void)decode_shift_jis(bytes, ShiftJisVariant::SHIFT_JIS, t, bad_at);
         sink += t.size();
     }, reps));
     row("translate line ends", best_us([&] {
         std::string t = bytes;
-        translate_line_ends(t);
+        t.resize(translate_line_ends(t.data(), t.size()));
         sink += t.size();
     }, reps));
     row("split lines", best_us([&] { sink += split_kif_lines(text).size(); }, reps));
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
         sink += out.size();
     }, reps));
     row("encode Shift_JIS", best_us([&] {
-        std::string out;
+        DefaultInitVector<char> out;
         (void)encode_shift_jis(written, ShiftJisVariant::SHIFT_JIS, out);
         sink += out.size();
     }, reps));

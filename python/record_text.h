@@ -24,9 +24,9 @@ PyObject* record_from_text(std::string_view text) {
 // FromText reads the decoded text: record_from_text<Parse> for most formats.
 template <auto FromText, EncodingRule Rule>
 PyObject* record_from_file(PyObject* path, std::optional<std::string_view> encoding) {
-    std::string text;
+    FileText text;
     if (!read_text_with_encoding(path, encoding, Rule, text)) return nullptr;
-    return FromText(text);
+    return FromText(view_of(text));
 }
 
 template <auto Write>

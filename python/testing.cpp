@@ -42,8 +42,8 @@ PyObject* default_encoding(Rule rule, PyObject* path) {
 }
 
 PyObject* read_text(PyObject* path, std::optional<std::string_view> encoding, Rule rule) {
-    std::string s;
-    return read_text_with_encoding(path, encoding, rule.rule, s) ? text(s) : nullptr;
+    FileText s;
+    return read_text_with_encoding(path, encoding, rule.rule, s) ? text(view_of(s)) : nullptr;
 }
 
 PyObject* write_text(PyObject* path, std::string_view content, std::optional<std::string_view> encoding, Rule rule) {

@@ -131,7 +131,7 @@ const char* ascii_compatible_codec(const std::string& name) {
 bool raise_os_error(int err, PyObject* filename);
 
 // The file's bytes, with the errors open() and read() raise.
-bool read_file_bytes(PyObject* path_object, std::string& out) {
+bool read_file_bytes(PyObject* path_object, FileText& out) {
     Ref filename(PyOS_FSPath(path_object));
     if (!filename) return false;
     PyObject* fs_bytes = nullptr;
@@ -147,7 +147,7 @@ bool read_file_bytes(PyObject* path_object, std::string& out) {
     // Read in place: room for the whole file and one byte more, so that a
     // file read whole meets its end at once; a file that grows meanwhile
     // doubles the room.
-    std::string bytes;
+    FileText bytes;
     size_t size = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 ? size_t(st.st_size) : 0;
     bytes.resize(std::max<size_t>(size + 1, 4096));
     size_t filled = 0;
@@ -171,37 +171,50 @@ bool read_file_bytes(PyObject* path_object, std::string& out) {
 
 // UTF-8, Shift_JIS and code page 932 are decoded by the core, with the
 // codecs' results; false leaves the rest to the interpreter's codec.
-bool decode_natively(std::string& bytes, std::string_view codec, std::string& out) {
+bool decode_natively(FileText& bytes, std::string_view codec, FileText& out) {
     if (codec == "utf-8") {
-        if (!is_valid_utf8(bytes)) return false;
+        if (!is_valid_utf8(view_of(bytes))) return false;
         out = std::move(bytes);
         return true;
     }
     if (codec != "shift_jis" && codec != "cp932") return false;
-    std::string text;
+    FileText text;
     size_t bad_at;
-    if (!decode_shift_jis(bytes, codec == "cp932" ? ShiftJisVariant::CP932 : ShiftJisVariant::SHIFT_JIS, text, bad_at))
+    if (!decode_shift_jis(view_of(bytes), codec == "cp932" ? ShiftJisVariant::CP932 : ShiftJisVariant::SHIFT_JIS, text, bad_at))
         return false;
     out = std::move(text);
     return true;
 }
 
-// UTF-8 text is written as it is, Shift_JIS and code page 932 by the core,
-// with the codecs' bytes; false leaves the text to the interpreter's codec.
-bool encode_natively(std::string_view text, const char* codec, std::string& out) {
+// The bytes to write: UTF-8 text as it is, without a copy, Shift_JIS and
+// code page 932 encoded by the core into `room`, with the codecs' bytes;
+// false leaves the text to the interpreter's codec.
+bool encode_natively(std::string_view text, const char* codec, FileText& room, std::string_view& bytes) {
     if (!codec) return false;
     std::string_view name = codec;
     if (name == "utf-8") {
         if (!is_valid_utf8(text)) return false;
-        out.assign(text);
+        bytes = text;
         return true;
     }
     if (name != "shift_jis" && name != "cp932") return false;
-    return encode_shift_jis(text, name == "cp932" ? ShiftJisVariant::CP932 : ShiftJisVariant::SHIFT_JIS, out);
+    if (!encode_shift_jis(text, name == "cp932" ? ShiftJisVariant::CP932 : ShiftJisVariant::SHIFT_JIS, room))
+        return false;
+    bytes = view_of(room);
+    return true;
 }
 
-bool read_decoded(PyObject* path_object, const char* codec, std::string& out) {
-    std::string bytes;
+// A str made by the interpreter's codec, as UTF-8.
+bool utf8_text_of(PyObject* str, FileText& out) {
+    Py_ssize_t len;
+    const char* s = PyUnicode_AsUTF8AndSize(str, &len);
+    if (!s) return false;
+    out.assign(s, s + len);
+    return true;
+}
+
+bool read_decoded(PyObject* path_object, const char* codec, FileText& out) {
+    FileText bytes;
     if (!read_file_bytes(path_object, bytes)) return false;
     unsigned char high = 0;
     for (char c : bytes) high |= static_cast<unsigned char>(c);
@@ -210,16 +223,16 @@ bool read_decoded(PyObject* path_object, const char* codec, std::string& out) {
     } else if (!decode_natively(bytes, codec, out)) {
         // The codec raises its own error for the bytes the core refused.
         Ref text(PyUnicode_Decode(bytes.data(), Py_ssize_t(bytes.size()), codec, "strict"));
-        if (!text || !utf8_of(text.get(), out)) return false;
+        if (!text || !utf8_text_of(text.get(), out)) return false;
     }
-    translate_line_ends(out);
+    out.resize(translate_line_ends(out.data(), out.size()));
     return true;
 }
 
-bool read_detected(PyObject* path_object, std::string& out) {
-    std::string bytes;
+bool read_detected(PyObject* path_object, FileText& out) {
+    FileText bytes;
     if (!read_file_bytes(path_object, bytes)) return false;
-    switch (decode_detected(bytes, out)) {
+    switch (decode_detected(view_of(bytes), out)) {
     case DetectedEncoding::UTF8:
     case DetectedEncoding::CP932:
         return true;
@@ -229,11 +242,11 @@ bool read_detected(PyObject* path_object, std::string& out) {
     }
     // After a byte-order mark, bytes that are no UTF-8 fail as the UTF-8 codec
     // reports them; otherwise the last candidate's own error is the one to see.
-    std::string_view body = strip_utf8_bom(bytes);
+    std::string_view body = strip_utf8_bom(view_of(bytes));
     Ref text(body.size() != bytes.size() ? PyUnicode_DecodeUTF8(body.data(), Py_ssize_t(body.size()), "strict")
                                          : PyUnicode_Decode(bytes.data(), Py_ssize_t(bytes.size()), "euc_jp", "strict"));
-    if (!text || !utf8_of(text.get(), out)) return false;
-    translate_line_ends(out);
+    if (!text || !utf8_text_of(text.get(), out)) return false;
+    out.resize(translate_line_ends(out.data(), out.size()));
     return true;
 }
 
@@ -354,7 +367,7 @@ const char* default_csa_encoding(PyObject*) { return "shift_jis"; }
 const char* default_jkf_encoding(PyObject*) { return "utf-8"; }
 
 bool read_text_with_encoding(PyObject* path, std::optional<std::string_view> encoding, EncodingRule rule,
-                             std::string& out) {
+                             FileText& out) {
     Ref path_object(path_for_files(path));
     if (!path_object) return false;
     auto chosen = choose_encoding(path, encoding, rule);
@@ -371,7 +384,7 @@ bool read_text_with_encoding(PyObject* path, std::optional<std::string_view> enc
     Ref result(PyObject_VectorcallMethod(name.get(), args, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames.get()));
     if (!result) return false;
     if (!PyUnicode_Check(result.get())) return failed(raise_type_error("read_text() must return str"));
-    return utf8_of(result.get(), out);
+    return utf8_text_of(result.get(), out);
 }
 
 bool write_text_with_encoding(PyObject* path, std::string_view text_utf8, std::optional<std::string_view> encoding,
@@ -380,12 +393,10 @@ bool write_text_with_encoding(PyObject* path, std::string_view text_utf8, std::o
     if (!path_object) return false;
     auto chosen = choose_encoding(path, encoding, rule);
     if (!chosen) return false;
-    std::string native;
+    FileText native;
     std::string_view bytes;
     Ref encoded;
-    if (encode_natively(text_utf8, ascii_compatible_codec(*chosen), native)) {
-        bytes = native;
-    } else {
+    if (!encode_natively(text_utf8, ascii_compatible_codec(*chosen), native, bytes)) {
         // The interpreter's codec, which raises its own error for what the
         // core would not encode.
         Ref str(text(text_utf8));

@@ -8,8 +8,15 @@
 #include <string_view>
 
 #include "binding.h"
+#include "common/default_init_vector.h"
 
 namespace zelkor::py {
+
+// A file's bytes or text, in room that is not zero-filled before the reader
+// or the codec writes all of it.
+using FileText = DefaultInitVector<char>;
+
+inline std::string_view view_of(const FileText& text) { return {text.data(), text.size()}; }
 
 // os.fspath(path), which must give a str.
 bool path_to_string(PyObject* path, std::string& out);
@@ -30,7 +37,7 @@ const char* default_jkf_encoding(PyObject* path);
 // byte-order mark means UTF-8 (the mark dropped), else valid UTF-8, else
 // CP932, else EUC-JP; line ends are then read as read_text reads them.
 bool read_text_with_encoding(PyObject* path, std::optional<std::string_view> encoding, EncodingRule rule,
-                             std::string& out);
+                             FileText& out);
 
 // Writes `text` (UTF-8) to the file in the encoding given or chosen by
 // `rule`. The text is encoded whole before the file is touched, and the new

@@ -181,11 +181,11 @@ def test_shift_jis_codecs_are_the_interpreters(folder, codec):
 
 
 @pytest.mark.parametrize("codec", ["shift_jis", "cp932"])
-@pytest.mark.parametrize("odd", ["a", "ｱ", "①", "é", "～", "〜", "∥", "¬", "\U0001F600"])
+@pytest.mark.parametrize("odd", ["a", "ASCII, a word or two", "ｱ", "①", "é", "～", "〜", "∥", "¬", "\U0001F600"])
 def test_shift_jis_codecs_in_long_runs(folder, codec, odd):
-    # Runs of kana and kanji go several characters a step; a character that
-    # cannot, at any place of a run, is read and written as the interpreter
-    # reads and writes it.
+    # Runs of kana and kanji go several characters a step, and so do runs
+    # of ASCII; a character that cannot, at any place of a run, is read and
+    # written as the interpreter reads and writes it.
     path = folder / "run.txt"
     run = "漢字かなカナ" * 4
     for at in range(12):

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -43,8 +44,6 @@ constexpr bool cp932_only(unsigned index) { return (detail::CP932_ONLY[index / 6
 //
 //   bits  0-23  the UTF-8 bytes, first byte lowest
 //   bits 24-26  their number (0: the code is undefined)
-//   bit  28     (PAIRS only) code page 932 reads the code so
-//   bit  29     (PAIRS only) plain Shift_JIS reads the code so
 //   bit  30     plain Shift_JIS reads the code as another character
 //   bit  31     plain Shift_JIS leaves the code undefined
 constexpr uint32_t UTF8_LENGTH_SHIFT = 24;
@@ -74,9 +73,13 @@ constexpr auto DOUBLE_BYTE_UTF8 = make_double_byte_utf8();
 // The same codes as rows of all 256 trail bytes behind a row of zeros for
 // the bytes that lead no pair, each with a bit per variant that reads it as
 // its code page 932 reading: the loop over runs of pairs then takes one
-// load and one test a pair.
+// load and one test a pair. Bits 0-23 hold the UTF-8 bytes as above, bit 28
+// is set where code page 932 reads the code so, bit 29 where plain
+// Shift_JIS does, and bits 30-31 hold the number of bytes.
 constexpr uint32_t AS_IS_IN_CP932 = 1u << 28;
 constexpr uint32_t AS_IS_IN_SHIFT_JIS = 1u << 29;
+// The number of UTF-8 bytes, in the top bits: a shift alone reads it.
+constexpr uint32_t PAIR_LENGTH_SHIFT = 30;
 constexpr unsigned PAIR_ROW_NB = 1 + 60;
 
 constexpr std::array<uint32_t, PAIR_ROW_NB * 256> make_pairs() {
@@ -85,7 +88,7 @@ constexpr std::array<uint32_t, PAIR_ROW_NB * 256> make_pairs() {
         for (unsigned trail = 0; trail < TRAIL_NB; ++trail) {
             uint32_t packed = DOUBLE_BYTE_UTF8[row * TRAIL_NB + trail];
             if (packed == 0) continue;
-            uint32_t reading = packed & ((1u << 27) - 1);
+            uint32_t reading = (packed & 0xFFFFFF) | (packed >> UTF8_LENGTH_SHIFT & 7) << PAIR_LENGTH_SHIFT;
             reading |= AS_IS_IN_CP932;
             if (!(packed & (NOT_IN_SHIFT_JIS | OTHER_IN_SHIFT_JIS))) reading |= AS_IS_IN_SHIFT_JIS;
             t[(row + 1) * 256 + 0x40 + trail] = reading;
@@ -153,18 +156,54 @@ const CodeTable& codes(ShiftJisVariant variant) {
     return variant == ShiftJisVariant::CP932 ? *cp932 : *shift_jis;
 }
 
-// Copies the ASCII run at p[i] as it stands, eight bytes at a time where
-// it can, as far as there is room before `limit`.
+// Copies the ASCII run at p[i] as it stands, as far as there is room before
+// `limit`: eight bytes at a time where it can, each word stored whole and
+// only its bytes before the first non-ASCII one kept.
 inline void copy_ascii(const unsigned char* p, size_t& i, size_t n, char*& w, const char* limit) {
     while (i + 8 <= n && size_t(limit - w) >= 8) {
         uint64_t word;
         std::memcpy(&word, p + i, 8);
-        if (word & 0x8080808080808080ull) break;
         std::memcpy(w, &word, 8);
+        uint64_t high = word & 0x8080808080808080ull;
+        if (high) {
+            // Little-endian: the first byte in memory is the lowest.
+            size_t kept = size_t(std::countr_zero(high)) / 8;
+            w += kept;
+            i += kept;
+            return;
+        }
         w += 8;
         i += 8;
     }
     while (i < n && p[i] < 0x80 && w < limit) *w++ = char(p[i++]);
+}
+
+// Writes the double-byte codes of the five three-byte characters at `p`
+// (sixteen bytes readable) at `w`, where sixteen bytes are stored and the
+// first ten kept; false, with nothing kept, when the bytes are not five
+// such characters or one of them has no double-byte code. Always false
+// where the instructions it needs are missing.
+inline bool encode_five_wide(const unsigned char* p, const uint16_t* code_of, char* w) {
+#if defined(__SSSE3__)
+    __m128i c;
+    if (!five_wide_code_points(p, c)) return false;
+    __m128i code = _mm_cvtsi32_si128(code_of[_mm_extract_epi16(c, 0)]);
+    code = _mm_insert_epi16(code, code_of[_mm_extract_epi16(c, 1)], 1);
+    code = _mm_insert_epi16(code, code_of[_mm_extract_epi16(c, 2)], 2);
+    code = _mm_insert_epi16(code, code_of[_mm_extract_epi16(c, 3)], 3);
+    code = _mm_insert_epi16(code, code_of[_mm_extract_epi16(c, 4)], 4);
+    // A single-byte code, or none, has no high byte.
+    const __m128i narrow = _mm_cmpeq_epi16(_mm_srli_epi16(code, 8), _mm_setzero_si128());
+    if (_mm_movemask_epi8(narrow) & 0x3FF) return false;
+    const __m128i big_endian = _mm_shuffle_epi8(code, _mm_setr_epi8(1, 0, 3, 2, 5, 4, 7, 6, 9, 8, -1, -1, -1, -1, -1, -1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w), big_endian);
+    return true;
+#else
+    (void)p;
+    (void)code_of;
+    (void)w;
+    return false;
+#endif
 }
 
 }  // namespace
@@ -172,7 +211,8 @@ inline void copy_ascii(const unsigned char* p, size_t& i, size_t n, char*& w, co
 // The output is written through a pointer into a string sized ahead (one
 // and a half bytes per byte covers text of kanji and ASCII), and grown
 // only when half-width katakana, three bytes for one, need more.
-bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::string& out, size_t& bad_at) {
+template <class Bytes>
+bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, Bytes& out, size_t& bad_at) {
     const size_t start = out.size();
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t n = bytes.size();
@@ -201,12 +241,26 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
         // Runs of double-byte characters, the bulk of a Japanese text, go
         // through this loop; it leaves every other case to the steps below.
         // A pair writes four bytes and keeps at most three, so the room
-        // bounds the run with the input.
-        for (size_t pairs = std::min((n - i) / 2, (size_t(limit - w) - 1) / 3); pairs > 0; --pairs) {
+        // bounds the run with the input. Two pairs a step from one load,
+        // then the last one, or the one before a byte that ends the run.
+        size_t pairs = std::min((n - i) / 2, (size_t(limit - w) - 1) / 3);
+        for (; pairs >= 2; pairs -= 2) {
+            uint32_t four;
+            std::memcpy(&four, p + i, 4);
+            uint32_t first = PAIRS[PAIR_ROWS[four & 0xFF] + (four >> 8 & 0xFF)];
+            uint32_t second = PAIRS[PAIR_ROWS[four >> 16 & 0xFF] + (four >> 24)];
+            if (!(first & second & as_is)) break;
+            std::memcpy(w, &first, 4);
+            w += first >> PAIR_LENGTH_SHIFT;
+            std::memcpy(w, &second, 4);
+            w += second >> PAIR_LENGTH_SHIFT;
+            i += 4;
+        }
+        for (; pairs > 0; --pairs) {
             uint32_t packed = PAIRS[PAIR_ROWS[p[i]] + p[i + 1]];
             if (!(packed & as_is)) break;
             std::memcpy(w, &packed, 4);
-            w += (packed >> UTF8_LENGTH_SHIFT) & 7;
+            w += packed >> PAIR_LENGTH_SHIFT;
             i += 2;
         }
         if (i >= n) break;
@@ -241,50 +295,48 @@ bool decode_shift_jis(std::string_view bytes, ShiftJisVariant variant, std::stri
     return true;
 }
 
-bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, std::string& out) {
+template <class Bytes>
+bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, Bytes& out) {
     const size_t start = out.size();
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     const size_t n = text.size();
     const uint16_t* code_of = codes(variant).data();
-    // No character takes more bytes than its UTF-8.
+    // No character takes more bytes than its UTF-8: the output never runs
+    // ahead of the input, so room for the text takes every write, the
+    // whole words of copy_ascii included.
     out.resize(start + n);
     char* w = out.data() + start;
     const char* limit = out.data() + out.size();
     for (size_t i = 0; i < n;) {
+        if (p[i] < 0x80) {
+            copy_ascii(p, i, n, w, limit);
+            if (i >= n) break;
+        }
         // Runs of three-byte characters with double-byte codes, the bulk of
         // a Japanese text, five at a time and then one at a time; every
         // other case is left to the steps below.
-        uint16_t wide[5];
-        while (i + 16 <= n && decode_five_wide(p + i, wide)) {
-            uint16_t code[5];
-            bool narrow = false;
-            for (int k = 0; k < 5; ++k) {
-                code[k] = code_of[wide[k]];
-                narrow |= code[k] < 0x100;
-            }
-            if (narrow) break;
-            for (int k = 0; k < 5; ++k) {
-                uint16_t big_endian = uint16_t(code[k] << 8 | code[k] >> 8);
-                std::memcpy(w + 2 * k, &big_endian, 2);
-            }
+        // The sixteen bytes stored fit: the output never runs ahead of the
+        // input, which has sixteen bytes left.
+        while (i + 16 <= n && encode_five_wide(p + i, code_of, w)) {
             w += 10;
             i += 15;
         }
-        while (i + 3 <= n && (p[i] & 0xF0) == 0xE0 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
-            char32_t c = char32_t(p[i] & 0x0F) << 12 | char32_t(p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+        // One word a character: its three bytes and the next one.
+        while (i + 4 <= n) {
+            uint32_t word;
+            std::memcpy(&word, p + i, 4);
+            if ((word & 0xC0C0F0) != 0x8080E0) break;
+            char32_t c = (word & 0x0F) << 12 | (word >> 2 & 0xFC0) | (word >> 16 & 0x3F);
             uint16_t code = code_of[c];
             if (c < 0x800 || code < 0x100) break;
-            w[0] = char(code >> 8);
-            w[1] = char(code & 0xFF);
+            uint16_t big_endian = uint16_t(code << 8 | code >> 8);
+            std::memcpy(w, &big_endian, 2);
             w += 2;
             i += 3;
         }
         if (i >= n) break;
         unsigned char b = p[i];
-        if (b < 0x80) {
-            copy_ascii(p, i, n, w, limit);
-            continue;
-        }
+        if (b < 0x80) continue;
         // Two- and three-byte UTF-8 only: nothing past U+FFFF has a code.
         // An overlong form reads as 0, which has none.
         char32_t c = 0;
@@ -308,5 +360,10 @@ bool encode_shift_jis(std::string_view text, ShiftJisVariant variant, std::strin
     out.resize(size_t(w - out.data()));
     return true;
 }
+
+template bool decode_shift_jis(std::string_view, ShiftJisVariant, std::string&, size_t&);
+template bool decode_shift_jis(std::string_view, ShiftJisVariant, DefaultInitVector<char>&, size_t&);
+template bool encode_shift_jis(std::string_view, ShiftJisVariant, std::string&);
+template bool encode_shift_jis(std::string_view, ShiftJisVariant, DefaultInitVector<char>&);
 
 }  // namespace zelkor

@@ -87,10 +87,22 @@ constexpr bool is_ascii_non_space(char c) {
     return u < 0x80 && u != 0x20 && (u < 0x09 || u > 0x0D);
 }
 
+// Whether the character at s[i] is no white space as utf8_decode reads it,
+// malformed bytes included, told from its first two bytes where they tell
+// it: for ASCII, for leads E4..EF (U+4000 and up: kanji, full-width forms)
+// and for E3 not followed by a byte of U+3000 (kana, Japanese punctuation).
+// False leaves the question to a decoding.
+constexpr bool surely_no_space_at(std::string_view s, size_t i) {
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) return is_ascii_non_space(s[i]);
+    if (b >= 0xE4 && b <= 0xEF) return true;
+    return b == 0xE3 && (i + 1 >= s.size() || (static_cast<unsigned char>(s[i + 1]) & 0x3F) != 0);
+}
+
 constexpr std::string_view trim_unicode_space_start(std::string_view s) {
     size_t b = 0;
     while (b < s.size() && s[b] == ' ') ++b;
-    if (b < s.size() && is_ascii_non_space(s[b])) return s.substr(b);
+    if (b < s.size() && surely_no_space_at(s, b)) return s.substr(b);
     while (b < s.size()) {
         char32_t c;
         int n = utf8_decode(s, b, c);
@@ -107,6 +119,7 @@ constexpr std::string_view trim_unicode_space_end(std::string_view s) {
     while (e > 0) {
         size_t k = e - 1;
         while (k > 0 && (static_cast<unsigned char>(s[k]) & 0xC0) == 0x80) --k;
+        if (surely_no_space_at(s, k)) break;
         char32_t c;
         utf8_decode(s, k, c);
         if (!is_unicode_space(c)) break;

@@ -7,28 +7,31 @@
 
 namespace zelkor {
 
-DetectedEncoding decode_detected(std::string_view bytes, std::string& out) {
+template <class Bytes>
+DetectedEncoding decode_detected(std::string_view bytes, Bytes& out) {
     out.clear();
     std::string_view body = strip_utf8_bom(bytes);
     if (is_valid_utf8(body)) {
-        out.assign(body);
+        out.assign(body.begin(), body.end());
     } else {
         size_t bad_at = 0;
         if (body.size() != bytes.size()) return DetectedEncoding::BAD_UTF8_AFTER_MARK;
         if (!decode_shift_jis(bytes, ShiftJisVariant::CP932, out, bad_at)) return DetectedEncoding::OTHER;
-        translate_line_ends(out);
+        out.resize(translate_line_ends(out.data(), out.size()));
         return DetectedEncoding::CP932;
     }
-    translate_line_ends(out);
+    out.resize(translate_line_ends(out.data(), out.size()));
     return DetectedEncoding::UTF8;
 }
 
+template DetectedEncoding decode_detected(std::string_view, std::string&);
+template DetectedEncoding decode_detected(std::string_view, DefaultInitVector<char>&);
+
 // The text between line ends moves in one block per line.
-void translate_line_ends(std::string& s) {
-    char* base = s.data();
-    const size_t n = s.size();
+size_t translate_line_ends(char* base, size_t n) {
+    if (n == 0) return 0;  // an empty buffer may have no storage at all
     const void* first = std::memchr(base, '\r', n);
-    if (!first) return;
+    if (!first) return n;
     size_t w = size_t(static_cast<const char*>(first) - base), r = w;
     while (r < n) {
         base[w++] = '\n';
@@ -39,7 +42,7 @@ void translate_line_ends(std::string& s) {
         w += end - r;
         r = end;
     }
-    s.resize(w);
+    return w;
 }
 
 }  // namespace zelkor

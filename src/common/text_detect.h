@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/default_init_vector.h"
+
 namespace zelkor {
 
 enum class DetectedEncoding : uint8_t {
@@ -19,11 +21,16 @@ enum class DetectedEncoding : uint8_t {
     OTHER,
 };
 
-// Writes the UTF-8 text of `bytes`, line ends translated, to `out` for
-// UTF8 and CP932; `out` is left empty otherwise.
-DetectedEncoding decode_detected(std::string_view bytes, std::string& out);
+// Writes the UTF-8 text of `bytes`, line ends translated, to `out` (a
+// std::string or a DefaultInitVector<char>) for UTF8 and CP932; `out` is
+// left empty otherwise.
+template <class Bytes>
+DetectedEncoding decode_detected(std::string_view bytes, Bytes& out);
 
-// CR LF and lone CR become LF.
-void translate_line_ends(std::string& s);
+extern template DetectedEncoding decode_detected(std::string_view, std::string&);
+extern template DetectedEncoding decode_detected(std::string_view, DefaultInitVector<char>&);
+
+// CR LF and lone CR become LF, in place; the text's new size.
+size_t translate_line_ends(char* text, size_t size);
 
 }  // namespace zelkor

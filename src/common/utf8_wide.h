@@ -9,14 +9,12 @@
 
 namespace zelkor {
 
-// Decodes the five three-byte characters at `p`, which must have sixteen
-// readable bytes, into `out`; false, with `out` unwritten, when the first
-// fifteen bytes are not five well-formed three-byte characters (an
-// overlong form or a surrogate among them included). Always false where the
-// instructions it needs are missing, which leaves the work to the caller's
-// own loop.
-inline bool decode_five_wide(const unsigned char* p, uint16_t (&out)[5]) {
 #if defined(__SSSE3__)
+// The code points of the five three-byte characters at `p`, which must have
+// sixteen readable bytes, in the first five 16-bit lanes of `out`; false
+// when the first fifteen bytes are not five well-formed three-byte
+// characters (an overlong form or a surrogate among them included).
+inline bool five_wide_code_points(const unsigned char* p, __m128i& out) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     const __m128i shape = _mm_setr_epi8(char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
                                         char(0xF0), char(0xC0), char(0xC0), char(0xF0), char(0xC0), char(0xC0),
@@ -36,6 +34,21 @@ inline bool decode_five_wide(const unsigned char* p, uint16_t (&out)[5]) {
     const __m128i bad =
         _mm_or_si128(_mm_cmpeq_epi16(top, _mm_setzero_si128()), _mm_cmpeq_epi16(top, _mm_set1_epi16(short(0xD800))));
     if (_mm_movemask_epi8(bad) & 0x3FF) return false;
+    out = c;
+    return true;
+}
+#endif
+
+// Decodes the five three-byte characters at `p`, which must have sixteen
+// readable bytes, into `out`; false, with `out` unwritten, when the first
+// fifteen bytes are not five well-formed three-byte characters (an
+// overlong form or a surrogate among them included). Always false where the
+// instructions it needs are missing, which leaves the work to the caller's
+// own loop.
+inline bool decode_five_wide(const unsigned char* p, uint16_t (&out)[5]) {
+#if defined(__SSSE3__)
+    __m128i c;
+    if (!five_wide_code_points(p, c)) return false;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), c);
     out[4] = uint16_t(_mm_extract_epi16(c, 4));
     return true;

@@ -100,6 +100,10 @@ TEST(text_is_trimmed_split_into_fields_and_into_lines) {
     CHECK_EQ(trim_unicode_space_start("  a "), std::string_view("a "));
     CHECK_EQ(trim_unicode_space_end("  a\u2028"), std::string_view("  a"));
     CHECK_EQ(trim_unicode_space(" \u3000 "), std::string_view(""));
+    // Kana, kanji and Japanese punctuation next to the ideographic space,
+    // which shares their first bytes.
+    CHECK_EQ(trim_unicode_space("\u3000あ。漢\u3000"), std::string_view("あ。漢"));
+    CHECK_EQ(trim_unicode_space("。\u3000\u2003"), std::string_view("。"));
 
     using Lines = std::vector<std::string>;
     CHECK(pieces("\u3000a\tb\u00e9  c ", next_field) == (Lines{"a", "b\u00e9", "c"}));

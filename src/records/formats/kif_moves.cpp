@@ -1,6 +1,7 @@
 #include "records/formats/kif_moves.h"
 
 #include <algorithm>
+#include <array>
 
 #include "common/kanji.h"
 #include "common/text.h"
@@ -49,36 +50,55 @@ struct TimeBracket {
     std::string_view spent;  // the text before the "/"
 };
 
-// The last opening bracket of a line, "(" or "（", and the first closing
-// one from `from` on, ")" or "）", each in one pass over the bytes: no byte
-// of one bracket can stand inside the other, and a search for a string
-// would compare at every place.
-size_t last_open_bracket(std::string_view line) {
-    for (size_t i = line.size(); i-- > 0;) {
-        if (line[i] == '(') return i;
-        if (line[i] == '\x88' && i >= 2 && line[i - 2] == '\xEF' && line[i - 1] == '\xBC') return i - 2;
-    }
-    return std::string_view::npos;
-}
+// The bytes the search for the time bracket stops at: the ASCII brackets,
+// "/" and ":", and the last bytes of "（", "）" and "："
+// (EF BC 88, 89 and 9A).
+enum BracketByte : uint8_t { OTHER_BYTE, OPEN, CLOSE, SLASH, COLON, WIDE_OPEN_END, WIDE_CLOSE_END, WIDE_COLON_END };
 
-size_t first_close_bracket(std::string_view line, size_t from) {
-    for (size_t i = from; i < line.size(); ++i) {
-        if (line[i] == ')') return i;
-        if (line[i] == '\xEF' && i + 2 < line.size() && line[i + 1] == '\xBC' && line[i + 2] == '\x89') return i;
-    }
-    return std::string_view::npos;
-}
+constexpr std::array<uint8_t, 256> BRACKET_BYTES = [] {
+    std::array<uint8_t, 256> t{};
+    t['('] = OPEN;
+    t[')'] = CLOSE;
+    t['/'] = SLASH;
+    t[':'] = COLON;
+    t[0x88] = WIDE_OPEN_END;
+    t[0x89] = WIDE_CLOSE_END;
+    t[0x9A] = WIDE_COLON_END;
+    return t;
+}();
 
+// One pass from the end of the line, where the bracket stands, that stops
+// only at the bytes above: the last opening bracket is where it ends, and
+// the closing bracket, "/" and colon seen so far are then the first ones
+// after it (a closing bracket further left drops what stands to its right).
 TimeBracket find_time_bracket(std::string_view line) {
-    size_t open = last_open_bracket(line);
-    if (open == std::string_view::npos) return {};
-    size_t body = open + (line[open] == '(' ? 1 : 3);
-    size_t close = first_close_bracket(line, body);
-    std::string_view inner = line.substr(body, close == std::string_view::npos ? std::string_view::npos : close - body);
-    size_t slash = inner.find('/');
-    if (slash == std::string_view::npos) return {};
-    if (inner.find(':') == std::string_view::npos && inner.find("：") == std::string_view::npos) return {};
-    return {open, trim_unicode_space(inner.substr(0, slash))};
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+    size_t slash = std::string_view::npos;
+    bool colon = false;
+    auto wide = [s](size_t i) { return i >= 2 && s[i - 2] == 0xEF && s[i - 1] == 0xBC; };
+    auto bracket = [&](size_t open, size_t body) -> TimeBracket {
+        if (slash == std::string_view::npos || !colon) return {};
+        return {open, trim_unicode_space(line.substr(body, slash - body))};
+    };
+    for (size_t i = line.size(); i-- > 0;) {
+        switch (BRACKET_BYTES[s[i]]) {
+        case OTHER_BYTE: break;
+        case OPEN: return bracket(i, i + 1);
+        case WIDE_OPEN_END:
+            if (wide(i)) return bracket(i - 2, i + 1);
+            break;
+        case CLOSE:
+            slash = std::string_view::npos, colon = false;
+            break;
+        case WIDE_CLOSE_END:
+            if (wide(i)) slash = std::string_view::npos, colon = false;
+            break;
+        case SLASH: slash = i; break;
+        case COLON: colon = true; break;
+        case WIDE_COLON_END: colon |= wide(i); break;
+        }
+    }
+    return {};
 }
 
 bool is_side_mark(char32_t c) { return c == U'▲' || c == U'△' || c == U'▼' || c == U'▽' || c == U'☗' || c == U'☖'; }

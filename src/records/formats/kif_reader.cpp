@@ -71,8 +71,10 @@ private:
         std::optional<SpecialMoveRecord> terminal;
         std::optional<std::string> pending_comment;
         // The comment of the last move, grown line by line and given to the
-        // move once its lines are over.
-        std::optional<std::string> last_comment;
+        // move once its lines are over; the buffer keeps its room from one
+        // move to the next.
+        std::string last_comment;
+        bool has_last_comment = false;
         std::optional<uint32_t> pending_time;
         Square last = SQ_NONE;
         // The main line's comments before its first move belong to the record.
@@ -99,15 +101,24 @@ private:
 
     void add_comment(Play& play, std::string_view text) {
         if (play.terminal) append_comment(play.terminal->comment, text);
-        else if (!play.moves.empty()) append_comment(play.last_comment, text);
+        else if (!play.moves.empty()) {
+            if (play.has_last_comment) play.last_comment += '\n';
+            play.last_comment += text;
+            play.has_last_comment = true;
+        }
         else if (play.record_comment) append_comment(*play.record_comment, text);
         else append_comment(play.pending_comment, text);
     }
 
     void close_last_comment(Play& play) {
-        if (!play.last_comment) return;
-        play.moves.back().set_comment(std::move(play.last_comment));
-        play.last_comment.reset();
+        if (!play.has_last_comment) return;
+        MoveRecord& move = play.moves.back();
+        // The notes are made from the buffer itself, unless an evaluation
+        // read before the comment is to be kept with it.
+        if (move.has_engine_info()) move.set_comment(play.last_comment);
+        else move.set_notes(std::string_view(play.last_comment), nullptr);
+        play.last_comment.clear();
+        play.has_last_comment = false;
     }
 
     std::optional<Err> play_move(Play& play, Move move, const KifLine& l, bool main,
@@ -118,8 +129,11 @@ private:
         }
         close_last_comment(play);
         play.moves.emplace_back(move, time_ms ? time_ms : play.pending_time);
-        play.last_comment = std::move(play.pending_comment);
-        play.pending_comment.reset();
+        if (play.pending_comment) {
+            play.last_comment = std::move(*play.pending_comment);
+            play.has_last_comment = true;
+            play.pending_comment.reset();
+        }
         play.pending_time.reset();
         play.last = to_sq(move);
         return std::nullopt;

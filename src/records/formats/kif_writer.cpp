@@ -1,6 +1,7 @@
 // The writer of both KIF and KI2: the header, the start position, the main
 // line and then the variation blocks, each line closed by its terminal.
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <vector>
 
@@ -151,24 +152,35 @@ void append_kif_move_line(std::string& line, uint64_t ply, std::string_view text
     line += '\n';
 }
 
-// "７六歩(77)", "同　成銀(23)", "５五角打", "２二角成(88)", after what `s` holds.
-void append_kif_move_text(std::string& s, const Position& pos, Move m, Square previous) {
+char* put_text(char* w, std::string_view part) {
+    std::memcpy(w, part.data(), part.size());
+    return w + part.size();
+}
+
+// "７六歩(77)", "同　成銀(23)", "５五角打", "２二角成(88)", written at `w`,
+// which has room for KIF_MOVE_TEXT_ROOM bytes; returns the end.
+constexpr size_t KIF_MOVE_TEXT_ROOM = 24;
+
+char* put_kif_move_text(char* w, const Position& pos, Move m, Square previous) {
     Square to = to_sq(m);
-    if (to == previous) s += "同\u3000";
-    else append_japanese_square(s, to);
+    if (to == previous) {
+        w = put_text(w, "同\u3000");
+    } else {
+        w = put_text(w, FULLWIDTH_DIGITS[file_of(to) + 1]);
+        w = put_text(w, KANJI_NUMERALS[rank_of(to) + 1]);
+    }
     if (is_drop(m)) {
-        s += PIECE_NAME_KANJI[drop_type(m)];
-        s += "打";
-        return;
+        w = put_text(w, PIECE_NAME_KANJI[drop_type(m)]);
+        return put_text(w, "打");
     }
     Square from = from_sq(m);
-    PieceType pt = type_of(pos.piece_on(from));
-    s += PIECE_NAME_KANJI[pt];
-    if (is_promotion(m)) s += "成";
-    s += '(';
-    s += char('1' + file_of(from));
-    s += char('1' + rank_of(from));
-    s += ')';
+    w = put_text(w, PIECE_NAME_KANJI[type_of(pos.piece_on(from))]);
+    if (is_promotion(m)) w = put_text(w, "成");
+    *w++ = '(';
+    *w++ = char('1' + file_of(from));
+    *w++ = char('1' + rank_of(from));
+    *w++ = ')';
+    return w;
 }
 
 uint32_t saturating_add(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
@@ -309,9 +321,9 @@ private:
             if (m.eval() || m.comment()) flush_ki2();
         } else {
             st.totals[mover] = saturating_add(st.totals[mover], m.time_ms().value_or(0));
-            move_text_.clear();
-            append_kif_move_text(move_text_, pos_.position(), move, st.previous);
-            append_kif_move_line(out_, ply, move_text_, m.time_ms(), st.totals[mover], alternatives);
+            char text[KIF_MOVE_TEXT_ROOM];
+            char* end = put_kif_move_text(text, pos_.position(), move, st.previous);
+            append_kif_move_line(out_, ply, {text, size_t(end - text)}, m.time_ms(), st.totals[mover], alternatives);
         }
         if (auto eval = m.eval()) {
             out_ += "**評価値=";
@@ -404,7 +416,6 @@ private:
     const GameRecord& r_;
     Replay pos_;
     std::string out_;
-    std::string move_text_;  // the text of a KIF move, kept for its room
     std::string ki2_line_;
     size_t ki2_count_ = 0, ki2_width_ = 0;
 };
