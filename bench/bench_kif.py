@@ -33,6 +33,10 @@ READ_TARGET_US, WRITE_TARGET_US = 70, 50
 
 
 def best(fn, repeat, inner):
+    # The first figure of a run would otherwise also pay for a cold cache and
+    # a processor still raising its clock.
+    for _ in range(inner):
+        fn()
     times = []
     for _ in range(repeat):
         start = time.process_time()
