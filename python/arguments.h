@@ -55,10 +55,38 @@ struct CallableName {
     static constexpr const char* text() { return NAME.data(); }
 };
 
-// The parameters of a text signature, read at compile time as
-// parse_signature reads them: the common call, with every argument by
-// position, then needs neither the parsed Signature nor its guard, and a
-// converter's message takes its parameter name from a constant.
+// Calls f(name, default literal, has default) for each parameter of a text
+// signature "name($self, a, b=1, /, *, c=None)" in order, the keyword-only
+// marker coming as the name "*". The one reading of a signature, at compile
+// time and at run time alike. (Plain loops, as above.)
+template <class F>
+constexpr void for_each_parameter(std::string_view text, F&& f) {
+    size_t open = 0, close = 0;
+    while (open < text.size() && text[open] != '(') ++open;
+    for (size_t i = open; i < text.size(); ++i)
+        if (text[i] == ')') close = i;
+    auto trimmed = [&](size_t a, size_t b) {
+        while (a < b && text[a] == ' ') ++a;
+        while (b > a && text[b - 1] == ' ') --b;
+        return std::string_view(text.data() + a, b - a);
+    };
+    for (size_t begin = open + 1; begin < close;) {
+        size_t end = begin;
+        while (end < close && text[end] != ',') ++end;
+        size_t eq = begin;
+        while (eq < end && text[eq] != '=') ++eq;
+        std::string_view name = trimmed(begin, eq);
+        std::string_view literal = eq < end ? trimmed(eq + 1, end) : std::string_view();
+        begin = end + 1;
+        if (name.empty() || name[0] == '$' || (name.size() == 1 && name[0] == '/')) continue;
+        f(name, literal, eq < end);
+    }
+}
+
+// The parameters of a text signature, read at compile time: the common call,
+// with every argument by position, then needs neither the parsed Signature
+// nor its guard, and a converter's message takes its parameter name from a
+// constant.
 template <Text S>
 struct ParamList {
     static constexpr size_t LENGTH = sizeof(S.chars);
@@ -70,29 +98,16 @@ struct ParamList {
     };
     static constexpr Parsed parse() {
         Parsed p;
-        size_t open = 0, close = 0, out = 0;
-        while (S.chars[open] != '(') ++open;
-        for (size_t i = open; i < LENGTH; ++i)
-            if (S.chars[i] == ')') close = i;
-        for (size_t begin = open + 1; begin < close;) {
-            size_t end = begin;
-            while (end < close && S.chars[end] != ',') ++end;
-            size_t a = begin, b = end;
-            while (a < b && S.chars[a] == ' ') ++a;
-            while (b > a && S.chars[b - 1] == ' ') --b;
-            begin = end + 1;
-            if (a == b || S.chars[a] == '$' || (b - a == 1 && S.chars[a] == '/')) continue;
-            if (b - a == 1 && S.chars[a] == '*') {
+        size_t out = 0;
+        for_each_parameter(S.view(), [&](std::string_view name, std::string_view, bool) {
+            if (name.size() == 1 && name[0] == '*') {
                 p.keyword_only = true;
-                continue;
+                return;
             }
-            size_t name_end = a;
-            while (name_end < b && S.chars[name_end] != '=') ++name_end;
-            while (name_end > a && S.chars[name_end - 1] == ' ') --name_end;
             p.starts[size_t(p.count++)] = out;
-            for (size_t i = a; i < name_end; ++i) p.names[out++] = S.chars[i];
+            for (char c : name) p.names[out++] = c;
             p.names[out++] = '\0';
-        }
+        });
         return p;
     }
     static constexpr Parsed PARSED = parse();
@@ -106,7 +121,6 @@ struct Signature {
     std::vector<std::string> params;
     std::vector<PyObject*> defaults;  // one per parameter, nullptr when required; owned for the process
     int positional = 0;               // the parameters before `*`
-    int all_by_position = -1;         // the parameter count when none is keyword-only, else -1
 
     int count() const { return int(params.size()); }
 };

@@ -14,12 +14,6 @@ namespace zelkor::py {
 
 namespace {
 
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 // A default as the signature writes it: None, True, False, a number or a
 // quoted string. The object is kept for the process.
 PyObject* default_object(std::string_view literal) {
@@ -41,23 +35,17 @@ Signature parse_signature(std::string_view text, std::string_view owner) {
     std::string_view name = text.substr(0, open);
     if (owner.empty()) sig.name = name;
     else sig.name = std::string(owner) + "." + (name == owner ? std::string("__new__") : std::string(name));
-    std::string_view rest = text.substr(open + 1, text.rfind(')') - open - 1);
     bool keyword_only = false;
-    while (!rest.empty()) {
-        size_t comma = rest.find(',');
-        std::string_view param = trim(rest.substr(0, comma));
-        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-        if (param.empty() || param.front() == '$' || param == "/") continue;
+    for_each_parameter(text, [&](std::string_view param, std::string_view literal, bool has_default) {
         if (param == "*") {
             keyword_only = true;
             sig.positional = sig.count();
-            continue;
+            return;
         }
-        size_t eq = param.find('=');
-        sig.params.emplace_back(trim(param.substr(0, eq)));
-        sig.defaults.push_back(eq == std::string_view::npos ? nullptr : default_object(trim(param.substr(eq + 1))));
-    }
-    if (!keyword_only) sig.positional = sig.all_by_position = sig.count();
+        sig.params.emplace_back(param);
+        sig.defaults.push_back(has_default ? default_object(literal) : nullptr);
+    });
+    if (!keyword_only) sig.positional = sig.count();
     return sig;
 }
 

@@ -31,12 +31,13 @@ inline PyObject* text(std::string_view s) { return str_from_utf8(s); }
 // Python objects read by hand.
 
 // The UTF-8 text of a str; false, with the error set, for one that has none
-// (lone surrogates).
-inline bool utf8_of(PyObject* str, std::string& out) {
+// (lone surrogates). `out` is a std::string or another buffer of chars.
+template <class Buffer>
+bool utf8_of(PyObject* str, Buffer& out) {
     Py_ssize_t len;
     const char* s = PyUnicode_AsUTF8AndSize(str, &len);
     if (!s) return false;
-    out.assign(s, size_t(len));
+    out.assign(s, s + len);
     return true;
 }
 

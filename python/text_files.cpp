@@ -204,15 +204,6 @@ bool encode_natively(std::string_view text, const char* codec, FileText& room, s
     return true;
 }
 
-// A str made by the interpreter's codec, as UTF-8.
-bool utf8_text_of(PyObject* str, FileText& out) {
-    Py_ssize_t len;
-    const char* s = PyUnicode_AsUTF8AndSize(str, &len);
-    if (!s) return false;
-    out.assign(s, s + len);
-    return true;
-}
-
 bool read_decoded(PyObject* path_object, const char* codec, FileText& out) {
     FileText bytes;
     if (!read_file_bytes(path_object, bytes)) return false;
@@ -223,9 +214,9 @@ bool read_decoded(PyObject* path_object, const char* codec, FileText& out) {
     } else if (!decode_natively(bytes, codec, out)) {
         // The codec raises its own error for the bytes the core refused.
         Ref text(PyUnicode_Decode(bytes.data(), Py_ssize_t(bytes.size()), codec, "strict"));
-        if (!text || !utf8_text_of(text.get(), out)) return false;
+        if (!text || !utf8_of(text.get(), out)) return false;
     }
-    out.resize(translate_line_ends(out.data(), out.size()));
+    translate_line_ends(out);
     return true;
 }
 
@@ -245,8 +236,8 @@ bool read_detected(PyObject* path_object, FileText& out) {
     std::string_view body = strip_utf8_bom(view_of(bytes));
     Ref text(body.size() != bytes.size() ? PyUnicode_DecodeUTF8(body.data(), Py_ssize_t(body.size()), "strict")
                                          : PyUnicode_Decode(bytes.data(), Py_ssize_t(bytes.size()), "euc_jp", "strict"));
-    if (!text || !utf8_text_of(text.get(), out)) return false;
-    out.resize(translate_line_ends(out.data(), out.size()));
+    if (!text || !utf8_of(text.get(), out)) return false;
+    translate_line_ends(out);
     return true;
 }
 
@@ -384,7 +375,7 @@ bool read_text_with_encoding(PyObject* path, std::optional<std::string_view> enc
     Ref result(PyObject_VectorcallMethod(name.get(), args, 1 | PY_VECTORCALL_ARGUMENTS_OFFSET, kwnames.get()));
     if (!result) return false;
     if (!PyUnicode_Check(result.get())) return failed(raise_type_error("read_text() must return str"));
-    return utf8_text_of(result.get(), out);
+    return utf8_of(result.get(), out);
 }
 
 bool write_text_with_encoding(PyObject* path, std::string_view text_utf8, std::optional<std::string_view> encoding,

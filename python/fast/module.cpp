@@ -60,7 +60,7 @@ bool decode_file_text(std::string_view bytes, std::string& out) {
     const char* s = PyUnicode_AsUTF8AndSize(text, &n);
     if (s) {
         out.assign(s, size_t(n));
-        out.resize(translate_line_ends(out.data(), out.size()));
+        translate_line_ends(out);
     }
     Py_DECREF(text);
     return s != nullptr;

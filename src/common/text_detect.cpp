@@ -17,10 +17,10 @@ DetectedEncoding decode_detected(std::string_view bytes, Bytes& out) {
         size_t bad_at = 0;
         if (body.size() != bytes.size()) return DetectedEncoding::BAD_UTF8_AFTER_MARK;
         if (!decode_shift_jis(bytes, ShiftJisVariant::CP932, out, bad_at)) return DetectedEncoding::OTHER;
-        out.resize(translate_line_ends(out.data(), out.size()));
+        translate_line_ends(out);
         return DetectedEncoding::CP932;
     }
-    out.resize(translate_line_ends(out.data(), out.size()));
+    translate_line_ends(out);
     return DetectedEncoding::UTF8;
 }
 

@@ -33,4 +33,10 @@ extern template DetectedEncoding decode_detected(std::string_view, DefaultInitVe
 // CR LF and lone CR become LF, in place; the text's new size.
 size_t translate_line_ends(char* text, size_t size);
 
+// The same over a std::string or a DefaultInitVector<char>, resized to fit.
+template <class Bytes>
+void translate_line_ends(Bytes& text) {
+    text.resize(translate_line_ends(text.data(), text.size()));
+}
+
 }  // namespace zelkor
