@@ -80,8 +80,8 @@ private:
     // A piece's destinations that leave its king safe.
     template <Color Us, PieceType Pt> Bitboard legal(Square from, Bitboard t);
     template <Color Us> Bitboard pawn_pushes() const;
-    // The legal destinations of the king on king_, computed once: they cost
-    // one attack test per square.
+    // The legal destinations of the king on king_, computed once, when a
+    // question first reaches the king's rank.
     template <Color Us> Bitboard king_targets();
     template <Color Us> Bitboard drop_targets(int rank) const;
 
