@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <utility>
 
@@ -253,23 +254,28 @@ void MoveOrder::set_for(const Position& pos) {
     // A check narrows every piece's targets: then nothing is kept.
     if (!side.known || in_check_ || side.in_check) {
         std::memset(side.counts, 0, sizeof side.counts);
-        kept.for_each_square([&](Square s) { side.pieces[s].counts = 0; });
+        kept.for_each_square([&](Square s) { side.piece_counts[s] = 0; });
         side.stale = kept;
         pinned = pos.blockers_for_king(Us) & own_;
     } else {
         const Bitboard changed = changed_squares(side.board, pos.board());
         for (Bitboard gone = side.kept & changed; gone;) {
             const Square s = gone.pop_lsb();
-            side.counts[PIECE_RANK[type_of(side.board[s])]] -= side.pieces[s].counts;
+            side.counts[PIECE_RANK[type_of(side.board[s])]] -= side.piece_counts[s];
         }
         const Bitboard stayed = side.kept.and_not(changed);
         Bitboard stale = side.stale & stayed;
-        for (Bitboard fresh = stayed.and_not(stale); fresh;) {
-            const Square s = fresh.pop_lsb();
-            if (side.pieces[s].attacks & changed) stale.set(s);
+        const Bitboard fresh = stayed.and_not(stale);
+        for (int part = 0; part < 2; ++part) {
+            const Bitboard* attacks = side.attacks + 63 * part;
+            uint64_t& out = stale.p[part];
+            for (uint64_t w = fresh.p[part]; w; w &= w - 1) {
+                const int i = std::countr_zero(w);
+                out |= uint64_t(bool(attacks[i] & changed)) << i;
+            }
         }
         const Bitboard arrived = kept.and_not(stayed);
-        arrived.for_each_square([&](Square s) { side.pieces[s].counts = 0; });
+        arrived.for_each_square([&](Square s) { side.piece_counts[s] = 0; });
         // Pins change only with the king's square or a square on its lines.
         if (king_ == side.king && (king_ == SQ_NONE || !(changed & LINES_THROUGH[king_]))) {
             pinned = side.pinned;
@@ -360,15 +366,14 @@ template <Color Us, PieceType Pt>
 // A kept piece worked out again; its rank's counts follow.
 template <Color Us, PieceType Pt>
 [[gnu::always_inline]] inline void MoveOrder::work_out(Square from, int rank) {
-    KeptPiece& piece = side_->pieces[from];
     const Bitboard attacks = attacks_of<Us, Pt>(from, pos_->pieces());
     const Bitboard t = legal<Us, Pt>(from, attacks & target_);
     const BlockCounts counts = count_moves<Us, Pt>(from, t, empty_, them_);
     // Adding first, so that no lane borrows: the rank's count holds the piece's.
-    side_->counts[rank] = side_->counts[rank] + counts - piece.counts;
-    piece.counts = counts;
-    piece.attacks = attacks;
-    piece.targets = t;
+    side_->counts[rank] = side_->counts[rank] + counts - side_->piece_counts[from];
+    side_->piece_counts[from] = counts;
+    side_->attacks[from] = attacks;
+    side_->targets[from] = t;
 }
 
 // The pawns' quiet pushes, which every question starts with; their other
@@ -486,7 +491,7 @@ int MoveOrder::block_targets(int block, int rank, Targets* out) const {
     } else {
         for (Bitboard pieces = pos_->pieces(Us, RANK_TYPE[size_t(rank)]); pieces;) {
             const Square from = pieces.pop_lsb();
-            const Bitboard t = side_->pieces[from].targets;
+            const Bitboard t = side_->targets[from];
             add({{t.p[0], t.p[1]}, from});
         }
     }

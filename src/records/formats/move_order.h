@@ -76,17 +76,6 @@ private:
         Bitboard squares() const { return {words[0], words[1]}; }
     };
 
-    // A piece other than a pawn or a king, as last worked out. Its moves
-    // stay as they are while nothing changes on the squares it attacks
-    // (those decide both its attacks and which targets are empty, own or
-    // the other side's), its pin and its king stay, and neither position
-    // is in check.
-    struct KeptPiece {
-        Bitboard attacks;
-        Bitboard targets;
-        BlockCounts counts;
-    };
-
     // What is kept of one side, from its last position.
     struct Side {
         bool known = false;
@@ -100,7 +89,14 @@ private:
         // Moves by block and rank: the ranks of kept pieces summed over
         // them, the pawns' and the kings' rows worked out for each position.
         BlockCounts counts[RANK_NB];
-        KeptPiece pieces[SQUARE_NB];
+        // Each kept piece, by square, as last worked out: its attacks under
+        // the occupancy of then, its legal targets and their counts. They
+        // hold while nothing changes on the squares it attacks (those decide
+        // its attacks and which of them are empty, own or the other side's),
+        // its pin and its king stay, and neither position is in check.
+        Bitboard attacks[SQUARE_NB];
+        Bitboard targets[SQUARE_NB];
+        BlockCounts piece_counts[SQUARE_NB];
     };
 
     template <Color Us> void set_for(const Position& pos);
