@@ -265,15 +265,18 @@ void MoveOrder::set_for(const Position& pos) {
         }
         const Bitboard stayed = side.kept.and_not(changed);
         Bitboard stale = side.stale & stayed;
-        const Bitboard fresh = stayed.and_not(stale);
-        for (int part = 0; part < 2; ++part) {
-            const Bitboard* attacks = side.attacks + 63 * part;
-            uint64_t& out = stale.p[part];
-            for (uint64_t w = fresh.p[part]; w; w &= w - 1) {
-                const int i = std::countr_zero(w);
-                out |= uint64_t(bool(attacks[i] & changed)) << i;
+        // Word by word, in registers: this runs for most pieces at every ply.
+        const uint64_t low = changed.p[0], high = changed.p[1];
+        auto reached = [&](uint64_t pieces, const Bitboard* attacks) {
+            uint64_t out = 0;
+            for (; pieces; pieces &= pieces - 1) {
+                const int i = std::countr_zero(pieces);
+                out |= uint64_t(((attacks[i].p[0] & low) | (attacks[i].p[1] & high)) != 0) << i;
             }
-        }
+            return out;
+        };
+        const Bitboard fresh = stayed.and_not(stale);
+        stale |= Bitboard(reached(fresh.p[0], side.attacks), reached(fresh.p[1], side.attacks + 63));
         const Bitboard arrived = kept.and_not(stayed);
         arrived.for_each_square([&](Square s) { side.piece_counts[s] = 0; });
         // Pins change only with the king's square or a square on its lines.
