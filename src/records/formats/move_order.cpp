@@ -525,40 +525,35 @@ template <Color Us>
 Move MoveOrder::select(int block, int rank, uint32_t k) const {
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
-    unsigned place = 0;
-    const Targets* source = targets;
+    auto move = [&](unsigned place, const Targets& source) {
+        const Square to = ORDER.square_at[Us][place];
+        const Square from = rank == PAWN_RANK ? Square(Us == BLACK ? to + 1 : to - 1) : source.from;
+        return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
+    };
     if (n == 1) {
         const Places p = places_of(Us, targets[0].squares());
         const uint32_t low = uint32_t(std::popcount(p.words[0]));
         const int part = k >= low;
         uint64_t w = p.words[part];
         for (k -= part ? low : 0; k; --k) w &= w - 1;
-        place = 64 * part + unsigned(std::countr_zero(w));
-    } else {
-        // Destinations in order, at each the pieces reaching it in the order
-        // of their origins.
-        Places places[SQUARE_NB];
-        Places all{};
-        for (int i = 0; i < n; ++i) {
-            places[i] = places_of(Us, targets[i].squares());
-            all.words[0] |= places[i].words[0];
-            all.words[1] |= places[i].words[1];
-        }
-        for (int part = 0; part < 2; ++part)
-            for (uint64_t w = all.words[part]; w; w &= w - 1) {
-                const int bit = std::countr_zero(w);
-                for (int i = 0; i < n; ++i)
-                    if ((places[i].words[part] >> bit & 1) && k-- == 0) {
-                        place = unsigned(64 * part + bit);
-                        source = targets + i;
-                        goto found;
-                    }
-            }
+        return move(64 * part + unsigned(std::countr_zero(w)), targets[0]);
     }
-found:
-    const Square to = ORDER.square_at[Us][place];
-    const Square from = rank == PAWN_RANK ? Square(Us == BLACK ? to + 1 : to - 1) : source->from;
-    return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
+    // Destinations in order, at each the pieces reaching it in the order of
+    // their origins.
+    Places places[SQUARE_NB];
+    Places all{};
+    for (int i = 0; i < n; ++i) {
+        places[i] = places_of(Us, targets[i].squares());
+        all.words[0] |= places[i].words[0];
+        all.words[1] |= places[i].words[1];
+    }
+    for (int part = 0; part < 2; ++part)
+        for (uint64_t w = all.words[part]; w; w &= w - 1) {
+            const int bit = std::countr_zero(w);
+            for (int i = 0; i < n; ++i)
+                if ((places[i].words[part] >> bit & 1) && k-- == 0) return move(unsigned(64 * part + bit), targets[i]);
+        }
+    return MOVE_NONE;  // not reached: k is below the rank's count in the block
 }
 
 template <Color Us>
