@@ -6,7 +6,6 @@
 // record, and writing that again gives the same bytes.
 #include <vector>
 
-#include "board/initial_positions.h"
 #include "board/position/packed_sfen.h"
 #include "fuzz.h"
 #include "records/formats/move_order.h"
@@ -16,24 +15,16 @@ using namespace zelkor;
 
 namespace {
 
-// Asked of an order that has counted everything, of fresh ones, which
-// count only as far as each question needs, and of one that was set to the
-// start position of each side first and keeps what it worked out there.
+// Asked of an order that has counted everything and of fresh ones, which
+// count only as far as each question needs.
 void check_move_order(const Position& pos) {
     std::vector<Move32> sorted = ordered_legal_moves(pos);
     const uint32_t n = uint32_t(sorted.size());
     MoveOrder order(pos);
-    Position start = hirate_position();
-    MoveOrder kept(start);
-    start.apply_move32(start.move32_from_move(*move_from_usi("7g7f")));
-    kept.set(start);
-    kept.set(pos);
     FUZZ_CHECK(order.size() == n, "%u counted, %u listed in %s", order.size(), n, pos.sfen().c_str());
     for (uint32_t i = 0; i < n; ++i) {
         FUZZ_CHECK(order.move_at(i) == move16(sorted[i]), "move %u of %s", i, pos.sfen().c_str());
         FUZZ_CHECK(order.index_of(move16(sorted[i])) == i, "index of move %u of %s", i, pos.sfen().c_str());
-        FUZZ_CHECK(kept.move_at(i) == move16(sorted[i]), "move %u of %s, kept", i, pos.sfen().c_str());
-        FUZZ_CHECK(kept.index_of(move16(sorted[i])) == i, "index of move %u of %s, kept", i, pos.sfen().c_str());
         FUZZ_CHECK(MoveOrder(pos).move_at(i) == move16(sorted[i]), "move %u of %s, fresh", i, pos.sfen().c_str());
         FUZZ_CHECK(MoveOrder(pos).index_of(move16(sorted[i])) == i, "index of move %u of %s, fresh", i,
                    pos.sfen().c_str());

@@ -22,29 +22,23 @@ std::string joined(const std::vector<Move32>& moves, size_t n) {
 }
 
 // Index and move at index agree with the sorted legal list, in both
-// directions: asked of an order that has counted everything, of fresh ones
-// that count only as far as each question needs, and of `kept`, an order
-// set to one position after another, which keeps what it worked out from
-// the last position of the same side.
-void check_against_sorted_list(const Position& pos, MoveOrder& kept) {
+// directions: asked of an order that has counted everything, and of fresh
+// ones that count only as far as each question needs.
+void check_against_sorted_list(const Position& pos) {
     std::vector<Move32> sorted = ordered_legal_moves(pos);
     const uint32_t n = uint32_t(sorted.size());
     MoveOrder counted(pos);
     CHECK_EQ(counted.size(), n);
-    kept.set(pos);
     for (uint32_t i = 0; i < n; ++i) {
         const Move m = move16(sorted[i]);
         CHECK_EQ(counted.move_at(i), m);
         CHECK_EQ(counted.index_of(m), i);
-        CHECK_EQ(kept.move_at(i), m);
-        CHECK_EQ(kept.index_of(m), i);
         MoveOrder fresh(pos);
         CHECK_EQ(fresh.move_at(i), m);
         CHECK_EQ(fresh.index_of(m), i);
         CHECK_EQ(MoveOrder(pos).index_of(m), i);
     }
     CHECK_EQ(counted.move_at(n), MOVE_NONE);
-    CHECK_EQ(kept.move_at(n), MOVE_NONE);
     CHECK_EQ(MoveOrder(pos).move_at(n), MOVE_NONE);
 }
 
@@ -83,25 +77,17 @@ TEST(counting_matches_the_sorted_list_in_random_games) {
     starts.push_back("k3r4/9/9/9/8b/9/4L4/3N1S3/4K4 b - 1");
     starts.push_back("4k4/9/+P+P+P+P+P+P+P+P+P/2+B3+R2/9/2+r3+b2/+p+p+p+p+p+p+p+p+p/9/4K4 b 2L2N2S2l2n2s 1");
     std::mt19937_64 rng(20250611);
-    // One order for all games, as a reader keeps it over a chain: `kept` is
-    // asked everything at every ply, `lazy` only the ply's own move, as a
-    // reader or a writer asks, so what it leaves stale stays so across plies.
-    MoveOrder kept, lazy;
     int positions = 0, checks = 0;
     for (std::string_view start : starts)
         for (int game = 0; game < 4; ++game) {
             Position pos = load(start);
             for (int ply = 0; ply < 200; ++ply) {
-                check_against_sorted_list(pos, kept);
+                check_against_sorted_list(pos);
                 ++positions;
                 checks += pos.in_check();
-                std::vector<Move32> sorted = ordered_legal_moves(pos);
-                if (sorted.empty()) break;
-                const uint32_t i = uint32_t(rng() % sorted.size());
-                lazy.set(pos);
-                if (rng() % 2) CHECK_EQ(lazy.move_at(i), move16(sorted[i]));
-                else CHECK_EQ(lazy.index_of(move16(sorted[i])), i);
-                pos.apply_move32(sorted[i]);
+                MoveList list;
+                if (!generate_legal(pos, list)) break;
+                pos.apply_move32(pos.move32_from_generated(list[rng() % list.size()]));
             }
         }
     CHECK(positions > 5000);

@@ -1,10 +1,7 @@
 #include "records/formats/move_order.h"
 
-#include <immintrin.h>
-
 #include <algorithm>
 #include <bit>
-#include <cstring>
 #include <utility>
 
 #include "board/movegen/generate.h"
@@ -164,6 +161,26 @@ inline Square nth_square(Color us, Bitboard t, uint32_t k) {
 
 }  // namespace
 
+// The legal moves by the same rules as the legal generator: its targets per
+// kind of piece, its promotion choices, its drops, and its filter for pinned
+// pieces and the king.
+MoveOrder::MoveOrder(const Position& pos)
+    : pos_(pos), us_(pos.side_to_move()), king_(pos.king_square(us_)), own_(pos.pieces(us_)),
+      empty_(~pos.pieces()), them_(pos.pieces(~us_)), target_(~own_), drop_target_(empty_),
+      suspects_((pos.blockers_for_king(us_) & own_) | SQUARE_BBS[king_]), in_check_(pos.in_check()) {
+    if (!in_check_) return;
+    // Only the king moves out of a double check; otherwise the others capture
+    // the checker or step in between.
+    Bitboard checkers = pos.checkers();
+    if (checkers.more_than_one()) {
+        target_ = drop_target_ = Bitboard();
+        return;
+    }
+    Square checker = checkers.lsb();
+    drop_target_ = between_bb(checker, king_);
+    target_ = drop_target_ | SQUARE_BBS[checker];
+}
+
 // Calls f.template operator()<R>() for the ranks in order while it returns
 // true: unrolled, each rank handles its own kind of piece without a dispatch.
 template <class F>
@@ -214,108 +231,13 @@ constexpr RankTables make_rank_tables() {
 
 alignas(64) constexpr RankTables RANKS = make_rank_tables();
 
-// The squares whose pieces differ between two boards of 96 squares (the
-// last ones always empty), sixteen squares to a comparison.
-inline Bitboard changed_squares(const Piece* a, const Piece* b) {
-    uint64_t bits[6];
-    for (int i = 0; i < 6; ++i) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 16 * i));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 16 * i));
-        bits[i] = uint16_t(~_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
-    }
-    const uint64_t low = bits[0] | bits[1] << 16 | bits[2] << 32 | bits[3] << 48, high = bits[4] | bits[5] << 16;
-    return {low & Bitboard::LOW_MASK, (low >> 63 | high << 1) & Bitboard::HIGH_MASK};
-}
-
 }  // namespace
-
-void MoveOrder::set(const Position& pos) { pos.side_to_move() == BLACK ? set_for<BLACK>(pos) : set_for<WHITE>(pos); }
-
-// The legal moves by the same rules as the legal generator: its targets per
-// kind of piece, its promotion choices, its drops, and its filter for pinned
-// pieces and the king.
-template <Color Us>
-void MoveOrder::set_for(const Position& pos) {
-    Side& side = sides_[Us];
-    pos_ = &pos;
-    side_ = &side;
-    us_ = Us;
-    king_ = pos.king_square(Us);
-    own_ = pos.pieces(Us);
-    them_ = pos.pieces(~Us);
-    empty_ = ~pos.pieces();
-    target_ = ~own_;
-    drop_target_ = empty_;
-    in_check_ = pos.in_check();
-    kings_counted_ = blocks_counted_ = drops_counted_ = king_known_ = false;
-
-    const Bitboard kept = own_.and_not(pos.pieces(PAWN) | pos.pieces(KING));
-    Bitboard pinned;
-    // A check narrows every piece's targets: then nothing is kept.
-    if (!side.known || in_check_ || side.in_check) {
-        std::memset(side.counts, 0, sizeof side.counts);
-        kept.for_each_square([&](Square s) { side.piece_counts[s] = 0; });
-        side.stale = kept;
-        pinned = pos.blockers_for_king(Us) & own_;
-    } else {
-        const Bitboard changed = changed_squares(side.board, pos.board());
-        for (Bitboard gone = side.kept & changed; gone;) {
-            const Square s = gone.pop_lsb();
-            side.counts[PIECE_RANK[type_of(side.board[s])]] -= side.piece_counts[s];
-        }
-        const Bitboard stayed = side.kept.and_not(changed);
-        Bitboard stale = side.stale & stayed;
-        // Word by word, in registers: this runs for most pieces at every ply.
-        const uint64_t low = changed.p[0], high = changed.p[1];
-        auto reached = [&](uint64_t pieces, const Bitboard* attacks) {
-            uint64_t out = 0;
-            for (; pieces; pieces &= pieces - 1) {
-                const int i = std::countr_zero(pieces);
-                out |= uint64_t(((attacks[i].p[0] & low) | (attacks[i].p[1] & high)) != 0) << i;
-            }
-            return out;
-        };
-        const Bitboard fresh = stayed.and_not(stale);
-        stale |= Bitboard(reached(fresh.p[0], side.attacks), reached(fresh.p[1], side.attacks + 63));
-        const Bitboard arrived = kept.and_not(stayed);
-        arrived.for_each_square([&](Square s) { side.piece_counts[s] = 0; });
-        // Pins change only with the king's square or a square on its lines.
-        if (king_ == side.king && (king_ == SQ_NONE || !(changed & LINES_THROUGH[king_]))) {
-            pinned = side.pinned;
-        } else {
-            pinned = pos.blockers_for_king(Us) & own_;
-            stale |= (king_ == side.king ? pinned ^ side.pinned : pinned | side.pinned) & stayed;
-        }
-        side.stale = stale | arrived;
-    }
-    side.known = true;
-    side.kept = kept;
-    side.in_check = in_check_;
-    side.king = king_;
-    side.pinned = pinned;
-    std::memcpy(side.board, pos.board(), sizeof side.board);
-    suspects_ = pinned | SQUARE_BBS[king_];
-
-    if (in_check_) {
-        // Only the king moves out of a double check; otherwise the others
-        // capture the checker or step in between.
-        const Bitboard checkers = pos.checkers();
-        if (checkers.more_than_one()) {
-            target_ = drop_target_ = Bitboard();
-        } else {
-            const Square checker = checkers.lsb();
-            drop_target_ = between_bb(checker, king_);
-            target_ = drop_target_ | SQUARE_BBS[checker];
-        }
-    }
-    count_pawns<Us>();
-}
 
 template <Color Us>
 Bitboard MoveOrder::king_targets() {
     if (!king_known_) {
         king_known_ = true;
-        king_targets_ = safe_king_targets<Us>(*pos_, king_, king_attacks(king_).and_not(own_));
+        king_targets_ = safe_king_targets<Us>(pos_, king_, king_attacks(king_).and_not(own_));
     }
     return king_targets_;
 }
@@ -327,14 +249,14 @@ template <Color Us, PieceType Pt>
     if (!suspects_.test(from)) return t;
     if (from != king_) return on_line_of_pin(from, king_, t);
     if constexpr (Pt == KING) return king_targets<Us>() & t;
-    return safe_king_targets<Us>(*pos_, from, t);
+    return safe_king_targets<Us>(pos_, from, t);
 }
 
 // Every pawn pushes at most one square, so one set holds them all and a
 // destination names its pawn.
 template <Color Us>
 inline Bitboard MoveOrder::pawn_pushes() const {
-    const Bitboard pawns = pos_->pieces(Us, PAWN).and_not(LAST_RANK_BB[Us]);
+    const Bitboard pawns = pos_.pieces(Us, PAWN).and_not(LAST_RANK_BB[Us]);
     Bitboard pushes =
         (Us == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1) : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1)) &
         target_;
@@ -345,107 +267,100 @@ inline Bitboard MoveOrder::pawn_pushes() const {
     return pushes;
 }
 
-namespace {
-
-// A piece's moves to the targets t by block. Outside the zone only a move
-// into it promotes (a lance's or a knight's move out of the zone cannot
-// leave it); the pawns' pushes into it all come from outside.
+// Each piece's legal destinations kept, the quiet ones counted: one attack
+// lookup a piece serves every block and the selection.
 template <Color Us, PieceType Pt>
-[[gnu::always_inline]] inline uint64_t count_moves(Square from, Bitboard t, Bitboard empty, Bitboard them) {
-    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
-    const Bitboard plain = t & plain_squares<Us, Pt>();
-    uint64_t counts = uint64_t((plain & empty).count()) | uint64_t((plain & them).count()) << 32;
-    if constexpr (is_promotable(Pt)) {
-        const Bitboard promotion = Pt != PAWN && zone.test(from) ? t : t & zone;
-        // Most pieces stand out of reach of the zone.
-        if (promotion)
-            counts |= uint64_t((promotion & empty).count()) << 16 | uint64_t((promotion & them).count()) << 48;
-    }
-    return counts;
-}
-
-}  // namespace
-
-// A kept piece worked out again; its rank's counts follow.
-template <Color Us, PieceType Pt>
-[[gnu::always_inline]] inline void MoveOrder::work_out(Square from, int rank) {
-    const Bitboard attacks = attacks_of<Us, Pt>(from, pos_->pieces());
-    const Bitboard t = legal<Us, Pt>(from, attacks & target_);
-    const BlockCounts counts = count_moves<Us, Pt>(from, t, empty_, them_);
-    // Adding first, so that no lane borrows: the rank's count holds the piece's.
-    side_->counts[rank] = side_->counts[rank] + counts - side_->piece_counts[from];
-    side_->piece_counts[from] = counts;
-    side_->attacks[from] = attacks;
-    side_->targets[from] = t;
-}
-
-// The pawns' quiet pushes, which every question starts with; their other
-// blocks are counted with the rest.
-template <Color Us>
-inline void MoveOrder::count_pawns() {
-    const Bitboard t = pawn_pushes<Us>();
-    pushes_ = {{t.p[0], t.p[1]}, SQ_NONE};
-    side_->counts[PAWN_RANK] = uint64_t((t & empty_ & plain_squares<Us, PAWN>()).count());
-}
-
-template <Color Us>
-[[gnu::noinline]] void MoveOrder::count_kings() {
-    kings_counted_ = true;
-    BlockCounts sum = 0;
-    king_nb_ = 0;
+[[gnu::always_inline]] inline void MoveOrder::gather_rank_of(int rank) {
+    Targets* out = gathered_ + rank_begin_[rank];
+    const Bitboard quiet_squares = empty_ & plain_squares<Us, Pt>();
+    uint32_t quiet = 0;
     auto keep = [&](Square from, Bitboard t) {
-        kings_[king_nb_++] = {{t.p[0], t.p[1]}, from};
-        sum += count_moves<Us, KING>(from, t, empty_, them_);
+        *out++ = {{t.p[0], t.p[1]}, from};
+        quiet += uint32_t((t & quiet_squares).count());
     };
-    if (in_check_) {
+    if constexpr (Pt == PAWN) {
+        keep(SQ_NONE, pawn_pushes<Us>());
+    } else if (Pt == KING && in_check_) {
         // Out of check, every king moves (a position may hold several); in
         // check, from the king's square only.
         keep(king_, king_targets<Us>());
     } else {
-        for (Bitboard kings = pos_->pieces(Us, KING); kings;) {
-            const Square from = kings.pop_lsb();
-            keep(from, legal<Us, KING>(from, king_attacks(from) & target_));
+        for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
+            const Square from = pieces.pop_lsb();
+            keep(from, legal<Us, Pt>(from, attacks_of<Us, Pt>(from, pos_.pieces()) & target_));
         }
     }
-    side_->counts[KING_RANK] = sum;
+    rank_begin_[rank + 1] = uint8_t(out - gathered_);
+    counts_[0][rank] = uint16_t(quiet);
 }
 
-template <Color Us, int R>
-[[gnu::always_inline]] inline void MoveOrder::refresh_rank() {
-    if constexpr (R == KING_RANK) {
-        if (!kings_counted_) count_kings<Us>();
-    } else if constexpr (R != PAWN_RANK) {
-        constexpr PieceType Pt = RANK_TYPE[R];
-        Bitboard stale = side_->stale & pos_->pieces(Pt);
-        if (!stale) return;
-        side_->stale ^= stale;
-        do work_out<Us, Pt>(stale.pop_lsb(), R);
-        while (stale);
+template <Color Us>
+[[gnu::noinline]] void MoveOrder::gather_ranks_to(int end) {
+    for_each_rank([&]<int R>() __attribute__((always_inline)) {
+        if (R >= end) return false;
+        if (R >= gathered_ranks_) gather_rank_of<Us, RANK_TYPE[R]>(R);
+        return true;
+    });
+    if (end > gathered_ranks_) gathered_ranks_ = uint8_t(end);
+}
+
+template <Color Us>
+inline Bitboard MoveOrder::in_block(int block, int rank, const Targets& t) const {
+    const Bitboard s = t.squares() & (block & 2 ? them_ : empty_);
+    if (!(block & 1)) return s & RANKS.plain[Us][rank];
+    if (!RANKS.promotes[rank]) return Bitboard();
+    // Outside the zone, only a move into it promotes (a lance's or a
+    // knight's move out of the zone cannot leave it); the pawns' pushes are
+    // all moves into it.
+    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
+    return t.from != SQ_NONE && zone.test(t.from) ? s : s & zone;
+}
+
+template <Color Us, PieceType Pt>
+[[gnu::always_inline]] inline void MoveOrder::count_blocks_of(int rank) {
+    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
+    uint32_t quiet_promotions = 0, captures = 0, capturing_promotions = 0;
+    for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i) {
+        const Bitboard t = gathered_[i].squares();
+        captures += uint32_t((t & them_ & plain_squares<Us, Pt>()).count());
+        if constexpr (is_promotable(Pt)) {
+            // Outside the zone, only a move into it promotes; the pawns'
+            // pushes into it come from outside.
+            const Bitboard promotion = Pt != PAWN && zone.test(gathered_[i].from) ? t : t & zone;
+            // Most pieces stand out of reach of the zone.
+            if (!promotion) continue;
+            quiet_promotions += uint32_t((promotion & empty_).count());
+            capturing_promotions += uint32_t((promotion & them_).count());
+        }
     }
+    counts_[1][rank] = uint16_t(quiet_promotions);
+    counts_[2][rank] = uint16_t(captures);
+    counts_[3][rank] = uint16_t(capturing_promotions);
 }
 
 template <Color Us>
 [[gnu::noinline]] void MoveOrder::count_blocks() {
     if (blocks_counted_) return;
     blocks_counted_ = true;
+    gather_ranks_to<Us>(RANK_NB);
+    uint32_t sums[BOARD_BLOCK_NB] = {};
     for_each_rank([&]<int R>() __attribute__((always_inline)) {
-        refresh_rank<Us, R>();
+        count_blocks_of<Us, RANK_TYPE[R]>(R);
+        for (int block = 0; block < BOARD_BLOCK_NB; ++block) sums[block] += counts_[block][R];
         return true;
     });
-    side_->counts[PAWN_RANK] = count_moves<Us, PAWN>(SQ_NONE, pushes_.squares(), empty_, them_);
-    block_counts_ = 0;
-    for (BlockCounts c : side_->counts) block_counts_ += c;
+    for (int block = 0; block < BOARD_BLOCK_NB; ++block) block_counts_[block] = uint16_t(sums[block]);
 }
 
 template <Color Us>
 Bitboard MoveOrder::drop_targets(int rank) const {
     switch (RANK_TYPE[size_t(rank)]) {
     case PAWN: {
-        Bitboard t = drop_target_.and_not(LAST_RANK_BB[Us] | file_fill_bb(pos_->pieces(Us, PAWN)));
-        if (Square their_king = pos_->king_square(~Us); their_king != SQ_NONE) {
+        Bitboard t = drop_target_.and_not(LAST_RANK_BB[Us] | file_fill_bb(pos_.pieces(Us, PAWN)));
+        if (Square their_king = pos_.king_square(~Us); their_king != SQ_NONE) {
             // The one square where a dropped pawn checks: it must not mate.
             Bitboard front = pawn_attacks<~Us>(their_king) & t;
-            if (front && !pos_->legal_drop(front.lsb())) t ^= front;
+            if (front && !pos_.legal_drop(front.lsb())) t ^= front;
         }
         return t;
     }
@@ -460,7 +375,7 @@ void MoveOrder::count_drops() {
     if (drops_counted_) return;
     drops_counted_ = true;
     drop_total_ = 0;
-    const Hand hand = pos_->hand(Us);
+    const Hand hand = pos_.hand(Us);
     for (int r = 0; r < DROP_RANK_NB; ++r) {
         drop_counts_[r] = hand.has(RANK_TYPE[size_t(r)]) ? uint16_t(drop_targets<Us>(r).count()) : 0;
         drop_total_ = uint16_t(drop_total_ + drop_counts_[r]);
@@ -468,35 +383,16 @@ void MoveOrder::count_drops() {
 }
 
 template <Color Us>
-inline Bitboard MoveOrder::in_block(int block, int rank, const Targets& t) const {
-    const Bitboard s = t.squares() & (block & 2 ? them_ : empty_);
-    if (!(block & 1)) return s & RANKS.plain[Us][rank];
-    if (!RANKS.promotes[rank]) return Bitboard();
-    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
-    return t.from != SQ_NONE && zone.test(t.from) ? s : s & zone;
-}
-
-template <Color Us>
 int MoveOrder::block_targets(int block, int rank, Targets* out) const {
     int n = 0;
-    auto add = [&](const Targets& source) {
-        const Bitboard t = in_block<Us>(block, rank, source);
-        if (!t) return;
+    for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i) {
+        const Bitboard t = in_block<Us>(block, rank, gathered_[i]);
+        if (!t) continue;
+        const Square from = gathered_[i].from;
         // Insertion by origin: a rank has few pieces.
         int j = n++;
-        for (; j > 0 && ORDER.order[Us][out[j - 1].from] > ORDER.order[Us][source.from]; --j) out[j] = out[j - 1];
-        out[j] = {{t.p[0], t.p[1]}, source.from};
-    };
-    if (rank == PAWN_RANK) {
-        add(pushes_);
-    } else if (rank == KING_RANK) {
-        for (int i = 0; i < king_nb_; ++i) add(kings_[i]);
-    } else {
-        for (Bitboard pieces = pos_->pieces(Us, RANK_TYPE[size_t(rank)]); pieces;) {
-            const Square from = pieces.pop_lsb();
-            const Bitboard t = side_->targets[from];
-            add({{t.p[0], t.p[1]}, from});
-        }
+        for (; j > 0 && ORDER.order[Us][out[j - 1].from] > ORDER.order[Us][from]; --j) out[j] = out[j - 1];
+        out[j] = {{t.p[0], t.p[1]}, from};
     }
     return n;
 }
@@ -517,27 +413,34 @@ inline Places places_of(Color us, Bitboard t) {
     return p;
 }
 
+// The place of the k-th (from 0) of the squares.
+inline unsigned nth_place(Places p, uint32_t k) {
+    const uint32_t low = uint32_t(std::popcount(p.words[0]));
+    const int part = k >= low;
+    uint64_t w = p.words[part];
+    for (k -= part ? low : 0; k; --k) w &= w - 1;
+    return 64 * part + unsigned(std::countr_zero(w));
+}
+
 }  // namespace
 
 // A piece reaches few squares: placing each in the order and counting off
 // the first k is cheaper than a search over the board.
 template <Color Us>
 Move MoveOrder::select(int block, int rank, uint32_t k) const {
-    Targets targets[SQUARE_NB];
-    const int n = block_targets<Us>(block, rank, targets);
-    auto move = [&](unsigned place, const Targets& source) {
+    auto move = [&](unsigned place, Square origin) {
         const Square to = ORDER.square_at[Us][place];
-        const Square from = rank == PAWN_RANK ? Square(Us == BLACK ? to + 1 : to - 1) : source.from;
+        const Square from = rank == 0 ? Square(Us == BLACK ? to + 1 : to - 1) : origin;
         return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
     };
-    if (n == 1) {
-        const Places p = places_of(Us, targets[0].squares());
-        const uint32_t low = uint32_t(std::popcount(p.words[0]));
-        const int part = k >= low;
-        uint64_t w = p.words[part];
-        for (k -= part ? low : 0; k; --k) w &= w - 1;
-        return move(64 * part + unsigned(std::countr_zero(w)), targets[0]);
+    if (rank_begin_[rank + 1] - rank_begin_[rank] == 1) {
+        // One piece, or the pawns' pushes: nothing to sort.
+        const Targets& only = gathered_[rank_begin_[rank]];
+        return move(nth_place(places_of(Us, in_block<Us>(block, rank, only)), k), only.from);
     }
+    Targets targets[SQUARE_NB];
+    const int n = block_targets<Us>(block, rank, targets);
+    if (n == 1) return move(nth_place(places_of(Us, targets[0].squares()), k), targets[0].from);
     // Destinations in order, at each the pieces reaching it in the order of
     // their origins.
     Places places[SQUARE_NB];
@@ -551,36 +454,39 @@ Move MoveOrder::select(int block, int rank, uint32_t k) const {
         for (uint64_t w = all.words[part]; w; w &= w - 1) {
             const int bit = std::countr_zero(w);
             for (int i = 0; i < n; ++i)
-                if ((places[i].words[part] >> bit & 1) && k-- == 0) return move(unsigned(64 * part + bit), targets[i]);
+                if ((places[i].words[part] >> bit & 1) && k-- == 0)
+                    return move(unsigned(64 * part + bit), targets[i].from);
         }
     return MOVE_NONE;  // not reached: k is below the rank's count in the block
 }
 
 template <Color Us>
 Move MoveOrder::move_at_for(uint32_t k) {
-    // Most indices fall among the quiet moves of the first ranks: the walk
+    // Most indices fall among the quiet moves of the first ranks: gathering
     // stops at the rank that holds the index.
     Move found = MOVE_NONE;
     for_each_rank([&]<int R>() __attribute__((always_inline)) {
-        refresh_rank<Us, R>();
-        const uint32_t quiet = count_in(side_->counts[R], 0);
-        if (k < quiet) {
+        if (R == gathered_ranks_) {
+            gather_rank_of<Us, RANK_TYPE[R]>(R);
+            gathered_ranks_ = uint8_t(R + 1);
+        }
+        if (k < counts_[0][R]) {
             found = select<Us>(0, R, k);
             return false;
         }
-        k -= quiet;
+        k -= counts_[0][R];
         return true;
     });
     if (found != MOVE_NONE) return found;
     count_blocks<Us>();
     for (int block = 1; block < BOARD_BLOCK_NB; ++block) {
-        if (k >= count_in(block_counts_, block)) {
-            k -= count_in(block_counts_, block);
+        if (k >= block_counts_[block]) {
+            k -= block_counts_[block];
             continue;
         }
         for (int r = 0;; ++r) {
-            if (k < count_in(side_->counts[r], block)) return select<Us>(block, r, k);
-            k -= count_in(side_->counts[r], block);
+            if (k < counts_[block][r]) return select<Us>(block, r, k);
+            k -= counts_[block][r];
         }
     }
     count_drops<Us>();
@@ -601,31 +507,30 @@ uint32_t MoveOrder::index_of_for(Move m) {
         count_blocks<Us>();
         count_drops<Us>();
         const int rank = PIECE_RANK[drop_type(m)];
-        for (int b = 0; b < BOARD_BLOCK_NB; ++b) index += count_in(block_counts_, b);
+        for (uint16_t c : block_counts_) index += c;
         for (int r = 0; r < rank; ++r) index += drop_counts_[r];
         return index + uint32_t((drop_targets<Us>(rank) & before).count());
     }
     const Square from = from_sq(m);
-    const int rank = PIECE_RANK[type_of(pos_->piece_on(from))];
+    const int rank = PIECE_RANK[type_of(pos_.piece_on(from))];
     const int block = 2 * them_.test(to) + is_promotion(m);
     if (block == 0) {
-        for_each_rank([&]<int R>() __attribute__((always_inline)) {
-            if (R > rank) return false;
-            refresh_rank<Us, R>();
-            return true;
-        });
+        gather_ranks_to<Us>(rank + 1);
     } else {
         count_blocks<Us>();
-        for (int b = 0; b < block; ++b) index += count_in(block_counts_, b);
+        for (int b = 0; b < block; ++b) index += block_counts_[b];
     }
-    for (int r = 0; r < rank; ++r) index += count_in(side_->counts[r], block);
+    for (int r = 0; r < rank; ++r) index += counts_[block][r];
+    // One piece, or the pawns' pushes: the moves before are those to squares before.
+    if (rank_begin_[rank + 1] - rank_begin_[rank] == 1)
+        return index + uint32_t((in_block<Us>(block, rank, gathered_[rank_begin_[rank]]) & before).count());
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
     const uint8_t from_order = ORDER.order[Us][from];
     for (int i = 0; i < n; ++i) {
         index += uint32_t((targets[i].squares() & before).count());
         // The pushes of all pawns are one set, which orders them by destination alone.
-        index += rank != PAWN_RANK && targets[i].squares().test(to) && ORDER.order[Us][targets[i].from] < from_order;
+        index += rank != 0 && targets[i].squares().test(to) && ORDER.order[Us][targets[i].from] < from_order;
     }
     return index;
 }
@@ -639,7 +544,7 @@ uint32_t MoveOrder::size() {
         count_drops<WHITE>();
     }
     uint32_t n = drop_total_;
-    for (int b = 0; b < BOARD_BLOCK_NB; ++b) n += count_in(block_counts_, b);
+    for (uint16_t c : block_counts_) n += c;
     return n;
 }
 

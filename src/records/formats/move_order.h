@@ -35,18 +35,11 @@ MoveOrderKey move_order_key(const Position& pos, Move32 m);
 // The legal moves as Move32, sorted by move_order_key.
 std::vector<Move32> ordered_legal_moves(const Position& pos);
 
-// Counts remembered across questions about one position, and what each
-// piece reaches remembered from one position of a side to the next: set()
-// works out again only the pieces whose moves a change of the board can
-// reach, so an order set to the positions of a game in turn does little per
-// ply. Any position may follow any other; the position must not change
-// between set() and the questions about it.
+// Counts remembered across calls, so one MoveOrder serves many questions
+// about its position; the position must not change meanwhile.
 class MoveOrder {
 public:
-    MoveOrder() = default;
-    explicit MoveOrder(const Position& pos) { set(pos); }
-
-    void set(const Position& pos);
+    explicit MoveOrder(const Position& pos);
 
     uint32_t size();
     // The index of a legal move of the position.
@@ -58,14 +51,9 @@ public:
 private:
     static constexpr int RANK_NB = 14;      // FU .. RY
     static constexpr int DROP_RANK_NB = 7;  // FU .. HI
-    static constexpr int PAWN_RANK = 0, KING_RANK = 7;
     // Board moves come in four blocks: quiet, quiet promotions, captures,
     // capturing promotions (bit 0 promotion, bit 1 capture); drops follow.
     static constexpr int BOARD_BLOCK_NB = 4;
-    // Counts of moves in the four blocks, block b in bits 16b .. 16b + 15:
-    // a piece's counts go into its rank's, or out of them, in one addition.
-    using BlockCounts = uint64_t;
-    static uint32_t count_in(BlockCounts c, int block) { return uint32_t(c >> (16 * block)) & 0xFFFF; }
 
     // One piece's legal destinations, or those of its moves in one block;
     // plain words, so that an array of them is not zeroed for every question.
@@ -76,39 +64,17 @@ private:
         Bitboard squares() const { return {words[0], words[1]}; }
     };
 
-    // What is kept of one side, from its last position.
-    struct Side {
-        bool known = false;
-        bool in_check;
-        Square king;
-        Bitboard pinned;
-        alignas(16) Piece board[96];
-        // The kept pieces, whose counts are in counts; the stale ones are
-        // worked out again before their rank's counts are read.
-        Bitboard kept, stale;
-        // Moves by block and rank: the ranks of kept pieces summed over
-        // them, the pawns' and the kings' rows worked out for each position.
-        BlockCounts counts[RANK_NB];
-        // Each kept piece, by square, as last worked out: its attacks under
-        // the occupancy of then, its legal targets and their counts. They
-        // hold while nothing changes on the squares it attacks (those decide
-        // its attacks and which of them are empty, own or the other side's),
-        // its pin and its king stay, and neither position is in check.
-        Bitboard attacks[SQUARE_NB];
-        Bitboard targets[SQUARE_NB];
-        BlockCounts piece_counts[SQUARE_NB];
-    };
-
-    template <Color Us> void set_for(const Position& pos);
     template <Color Us> Move move_at_for(uint32_t k);
     template <Color Us> uint32_t index_of_for(Move m);
 
-    // Makes a rank's counts current.
-    template <Color Us, int R> void refresh_rank();
-    template <Color Us, PieceType Pt> void work_out(Square from, int rank);
-    template <Color Us> void count_pawns();
-    template <Color Us> void count_kings();
+    // Each rank's pieces are gathered once, in order and as far as a
+    // question needs: their legal destinations are kept, and the rank's
+    // quiet moves counted. The other blocks are counted from what was kept,
+    // once every rank is gathered.
+    template <Color Us, PieceType Pt> void gather_rank_of(int rank);
+    template <Color Us> void gather_ranks_to(int end);
     template <Color Us> void count_blocks();
+    template <Color Us, PieceType Pt> void count_blocks_of(int rank);
     template <Color Us> void count_drops();
 
     // A piece's destinations that leave its king safe.
@@ -119,17 +85,13 @@ private:
     template <Color Us> Bitboard king_targets();
     template <Color Us> Bitboard drop_targets(int rank) const;
 
-    // A rank's destinations reduced to one block.
+    // A rank's kept destinations reduced to one block.
     template <Color Us> Bitboard in_block(int block, int rank, const Targets& t) const;
     // The non-empty destinations of a rank's pieces in one block, by origin.
     template <Color Us> int block_targets(int block, int rank, Targets* out) const;
     template <Color Us> Move select(int block, int rank, uint32_t k) const;
 
-    Side sides_[COLOR_NB];
-
-    // The position set last.
-    const Position* pos_ = nullptr;
-    Side* side_ = nullptr;
+    const Position& pos_;
     Color us_;
     Square king_;
     Bitboard own_, empty_, them_;
@@ -139,17 +101,22 @@ private:
     Bitboard suspects_;
     bool in_check_;
 
-    Targets pushes_;
-    bool kings_counted_, blocks_counted_, drops_counted_;
-    bool king_known_;
+    bool king_known_ = false;
     Bitboard king_targets_;
-    // The kings' destinations once counted: a position loaded outside play
-    // may have several.
-    uint8_t king_nb_;
-    Targets kings_[SQUARE_NB];
-    BlockCounts block_counts_;
+    // The ranks below gathered_ranks_ are gathered: rank r's pieces are
+    // gathered_[rank_begin_[r] .. rank_begin_[r + 1]), and counts_[0][r] its
+    // quiet moves. The other blocks' counts and every block's sum exist once
+    // blocks_counted_.
+    uint8_t gathered_ranks_ = 0;
+    bool blocks_counted_ = false;
+    bool drops_counted_ = false;
+    uint8_t rank_begin_[RANK_NB + 1] = {0};
+    uint16_t counts_[BOARD_BLOCK_NB][RANK_NB];
+    uint16_t block_counts_[BOARD_BLOCK_NB];
     uint16_t drop_counts_[DROP_RANK_NB];
     uint16_t drop_total_;
+    // A side may hold a piece on every square, in a position loaded outside play.
+    Targets gathered_[SQUARE_NB];
 };
 
 }  // namespace zelkor

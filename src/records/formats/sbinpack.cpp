@@ -82,8 +82,7 @@ public:
                 unencodable_ = SbinpackError(K::UNENCODABLE_MOVE, uint32_t(pos.move32_from_move(m.move())));
                 return;
             }
-            order_.set(pos);
-            write_varint(out_, order_.index_of(m.move()));
+            write_varint(out_, MoveOrder(pos).index_of(m.move()));
             int32_t score = m.eval()->value;
             write_varint(out_, zigzag_encode(int32_t(uint32_t(score) - uint32_t(previous))));
             previous = score;
@@ -100,7 +99,6 @@ private:
     size_t chains_ = 0;
     std::optional<SbinpackError> unencodable_;
     Replay scratch_;
-    MoveOrder order_;
 };
 
 SbinpackError illegal_path_move(NodeId node, uint64_t ply) {
@@ -210,7 +208,6 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
     GameResult result = GameResult::INVALID;
     std::vector<MoveRecord> moves;
     Replay replay;
-    MoveOrder order;
     while (!in.at_end()) {
         if (in.remaining() < 8) return truncated;
         if (std::memcmp(in.take(4)->data(), MAGIC, 4) != 0) return SbinpackError(K::INVALID_MAGIC);
@@ -243,8 +240,7 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
             for (uint32_t i = 0; i < count; ++i) {
                 auto index = read_varint<uint32_t>(chain);
                 if (!index) return truncated;
-                order.set(pos);
-                Move m = *index < 65536 ? order.move_at(*index) : MOVE_NONE;
+                Move m = *index < 65536 ? MoveOrder(pos).move_at(*index) : MOVE_NONE;
                 if (m == MOVE_NONE) return SbinpackError(K::INVALID_MOVE_INDEX, *index);
                 auto delta = read_varint<uint32_t>(chain);
                 if (!delta) return truncated;
