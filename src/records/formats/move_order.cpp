@@ -1,6 +1,7 @@
 #include "records/formats/move_order.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 #include "board/movegen/generate.h"
@@ -396,53 +397,67 @@ int MoveOrder::block_targets(int block, int rank, Targets* out) const {
     return n;
 }
 
+namespace {
+
+// Squares by their places in the order, places 0 .. 63 in the first word.
+struct Places {
+    uint64_t words[2];
+};
+
+inline Places places_of(Color us, Bitboard t) {
+    Places p{};
+    t.for_each_square([&](Square s) {
+        const unsigned place = ORDER.order[us][s];
+        p.words[place >> 6] |= uint64_t(1) << (place & 63);
+    });
+    return p;
+}
+
+// The place of the k-th (from 0) of the squares.
+inline unsigned nth_place(Places p, uint32_t k) {
+    const uint32_t low = uint32_t(std::popcount(p.words[0]));
+    const int part = k >= low;
+    uint64_t w = p.words[part];
+    for (k -= part ? low : 0; k; --k) w &= w - 1;
+    return 64 * part + unsigned(std::countr_zero(w));
+}
+
+}  // namespace
+
+// A piece reaches few squares: placing each in the order and counting off
+// the first k is cheaper than a search over the board.
 template <Color Us>
 Move MoveOrder::select(int block, int rank, uint32_t k) const {
+    auto move = [&](unsigned place, Square origin) {
+        const Square to = ORDER.square_at[Us][place];
+        const Square from = rank == 0 ? Square(Us == BLACK ? to + 1 : to - 1) : origin;
+        return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
+    };
     if (rank_begin_[rank + 1] - rank_begin_[rank] == 1) {
         // One piece, or the pawns' pushes: nothing to sort.
         const Targets& only = gathered_[rank_begin_[rank]];
-        const Square to = nth_square(Us, in_block<Us>(block, rank, only), k);
-        const Square from = rank == 0 ? Square(Us == BLACK ? to + 1 : to - 1) : only.from;
-        return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
+        return move(nth_place(places_of(Us, in_block<Us>(block, rank, only)), k), only.from);
     }
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
-    Square to;
-    const Targets* source = targets;
-    if (n == 1) {
-        to = nth_square(Us, targets[0].squares(), k);
-    } else if (n == 2) {
-        // Two pieces, the common case of several: the squares either
-        // reaches, and those both reach, which count twice.
-        const Bitboard a = targets[0].squares(), b = targets[1].squares(), both = a & b, either = a | b;
-        const Bitboard* before = ORDER.before[Us];
-        int lo = 0, hi = SQUARE_NB;
-        while (hi - lo > 1) {
-            int mid = (lo + hi) / 2;
-            (uint32_t((either & before[mid]).count() + (both & before[mid]).count()) <= k ? lo : hi) = mid;
-        }
-        to = ORDER.square_at[Us][lo];
-        const uint32_t rest = k - uint32_t((either & before[lo]).count() + (both & before[lo]).count());
-        source += !a.test(to) || rest;
-    } else {
-        // The destination with at most k moves of any of the pieces before
-        // it, then the pieces reaching it in the order of their origins.
-        const Bitboard* before = ORDER.before[Us];
-        auto moves_before = [&](int j) {
-            uint32_t c = 0;
-            for (int i = 0; i < n; ++i) c += uint32_t((targets[i].squares() & before[j]).count());
-            return c;
-        };
-        int lo = 0, hi = SQUARE_NB;
-        while (hi - lo > 1) {
-            int mid = (lo + hi) / 2;
-            (moves_before(mid) <= k ? lo : hi) = mid;
-        }
-        to = ORDER.square_at[Us][lo];
-        for (uint32_t rest = k - moves_before(lo); !source->squares().test(to) || rest-- != 0;) ++source;
+    if (n == 1) return move(nth_place(places_of(Us, targets[0].squares()), k), targets[0].from);
+    // Destinations in order, at each the pieces reaching it in the order of
+    // their origins.
+    Places places[SQUARE_NB];
+    Places all{};
+    for (int i = 0; i < n; ++i) {
+        places[i] = places_of(Us, targets[i].squares());
+        all.words[0] |= places[i].words[0];
+        all.words[1] |= places[i].words[1];
     }
-    const Square from = rank == 0 ? Square(Us == BLACK ? to + 1 : to - 1) : source->from;
-    return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
+    for (int part = 0; part < 2; ++part)
+        for (uint64_t w = all.words[part]; w; w &= w - 1) {
+            const int bit = std::countr_zero(w);
+            for (int i = 0; i < n; ++i)
+                if ((places[i].words[part] >> bit & 1) && k-- == 0)
+                    return move(unsigned(64 * part + bit), targets[i].from);
+        }
+    return MOVE_NONE;  // not reached: k is below the rank's count in the block
 }
 
 template <Color Us>
