@@ -2,14 +2,16 @@
 
 // Inline legality tests of Position; included by position.h.
 #include "board/position/position.h"
+#include "board/reach.h"
 
 namespace zelkor {
 
-// Out of line: an attack scan of every kind of piece, for the few moves that
-// are king moves, would otherwise crowd the registers of every other move.
+// A king's step onto a square no piece of the other side attacks. Out of
+// line: an attack scan of every kind of piece, for the few moves that are
+// king moves, would otherwise crowd the registers of every other move.
 template <Color Us>
-[[gnu::noinline]] bool Position::king_move_is_safe(Square from, Square to) const {
-    return !attacked_by_color_fast<~Us>(to, bb_.occupied ^ SQUARE_BBS[from]);
+[[gnu::noinline]] bool Position::king_step_is_legal(Square from, Square to) const {
+    return KING_ATTACKS[from].test(to) && !attacked_by_color_fast<~Us>(to, bb_.occupied ^ SQUARE_BBS[from]);
 }
 
 template <Color Us>
@@ -44,14 +46,16 @@ inline bool Position::is_legal_move_for(uint32_t m, bool check_piece) const {
     PieceType pt = type_of(pc);
     bool promo = is_promotion(m);
     if (pf != NO_PIECE && pf != (promo && is_promotable(pt) ? Piece(pc + PROMOTION_BIT) : pc)) return false;
-    if (!piece_attacks<Us>(pt, from, bb_.occupied).test(to) || bb_.by_color[Us].test(to)) return false;
+    Piece target = board_[to];
+    if (target != NO_PIECE && color_of(target) == Us) return false;
     if (!promo) {
         if ((pt == PAWN || pt == LANCE) && LAST_RANK_BB[Us].test(to)) return false;
         if (pt == KNIGHT && LAST_TWO_RANKS_BB[Us].test(to)) return false;
     } else if (!is_promotable(pt) || !(PROMOTION_ZONE_BB[Us].test(from) || PROMOTION_ZONE_BB[Us].test(to))) {
         return false;
     }
-    if (pt == KING) return king_move_is_safe<Us>(from, to);
+    if (pt == KING) return king_step_is_legal<Us>(from, to);
+    if (!reaches(pc, from, to, bb_.occupied)) return false;
     if (checkers) {
         if (checkers.more_than_one()) return false;
         Square c = checkers.lsb();
