@@ -68,7 +68,7 @@ alignas(64) inline constexpr auto REACH_BY_STEP = detail::make_reach_table();
 
 // Whether piece pc on `from` attacks `to` (two board squares) under the
 // occupancy occ; false for NO_PIECE and kings.
-inline bool reaches(Piece pc, Square from, Square to, Bitboard occ) {
+inline bool reaches(Piece pc, Square from, Square to, const Bitboard& occ) {
     uint64_t r = REACH_BY_STEP[size_t(detail::REACH_ORIGIN + GRID_CODE[to] - GRID_CODE[from])] >> pc;
     if (r & 1) return true;
     return (r >> 32 & 1) && !(between_bb(from, to) & occ);
