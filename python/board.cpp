@@ -135,6 +135,14 @@ Move32 undoable_last_move(const Position& pos) {
 // root a dropped history can leave a last move that names the move but
 // cannot be undone. Flattened, so that the undo is inlined: a call of its
 // own costs as much as undoing a quiet move.
+// Out of line: its messages would give the common road a large frame.
+template <class M>
+[[gnu::noinline]] PyObject* undo_refused(Position& pos, M m) {
+    Move32 last = pos.last_move();
+    if (undoable_last_move(pos) == 0 || M(last) != m) return raise_value_error("can only undo the last move");
+    return raise(*pos.undo_move32(last));
+}
+
 template <class M>
 [[gnu::flatten]] PyObject* undo(Position& pos, M m) {
     Move32 last = pos.last_move();
@@ -142,8 +150,7 @@ template <class M>
         pos.undo_move32_unchecked_for(last);
         return none();
     }
-    if (undoable_last_move(pos) == 0 || M(last) != m) return raise_value_error("can only undo the last move");
-    return raise(*pos.undo_move32(last));
+    return undo_refused(pos, m);
 }
 
 [[gnu::flatten]] PyObject* pop(Position& pos) {

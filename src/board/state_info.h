@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <string_view>
 
@@ -51,6 +53,14 @@ struct StateInfo {
     RepetitionState repetition_state;
     int8_t repetition_distance;
     uint8_t pins_known;
+
+    // A new ply's repetition verdict none and its pins unknown: the fields
+    // sit together at the end, so that this is one store.
+    void clear_verdict_and_pins() {
+        constexpr size_t first = offsetof(StateInfo, repetition_count);
+        static_assert(offsetof(StateInfo, pins_known) < first + 8 && first + 8 <= sizeof(StateInfo));
+        std::memset(reinterpret_cast<char*>(this) + first, 0, 8);
+    }
 };
 static_assert(sizeof(StateInfo) == 80, "a record per ply of history: keep it small");
 

@@ -3,6 +3,7 @@
 
 #include "board/attack_tables.h"
 #include "board/lookup.h"
+#include "board/reach.h"
 #include "board/zobrist.h"
 #include "check.h"
 #include "positions.h"
@@ -103,6 +104,21 @@ TEST(every_piece_attack_matches_a_board_walk) {
                 for (Color c : {BLACK, WHITE})
                     CHECK(piece_attacks(PieceType(pt), Square(s), c, occ) ==
                           reference::attacks(PieceType(pt), c, Square(s), occ));
+    }
+}
+
+TEST(reach_by_step_agrees_with_the_attack_sets) {
+    init_geometry();
+    std::mt19937_64 rng(1729);
+    for (int round = 0; round < 40; ++round) {
+        Bitboard occ = random_occupancy(rng);
+        for (int pc = 0; pc < PIECE_NB; ++pc)
+            for (int s = 0; s < SQUARE_NB; ++s) {
+                PieceType pt = type_of(Piece(pc));
+                Bitboard attacks = pt == KING ? Bitboard() : piece_attacks(pt, Square(s), color_of(Piece(pc)), occ);
+                for (int t = 0; t < SQUARE_NB; ++t)
+                    CHECK_EQ(reaches(Piece(pc), Square(s), Square(t), occ), attacks.test(Square(t)));
+            }
     }
 }
 

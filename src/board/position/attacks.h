@@ -33,11 +33,14 @@ inline bool Position::attacked_by_color_fast(Square s, Bitboard occ) const {
     return rooks && (rooks & rook_attacks(s, occ));
 }
 
+// Only a piece on a line through the king can be pinned, and most moves
+// start off every such line: that is a byte to read, where the pins may
+// first have to be worked out. No line leads to SQ_NONE.
 inline bool Position::is_legal_non_king_move(Color c, Square from, Square to) const {
     Square k = king_square_[c];
-    if (k == SQ_NONE || !blockers_for_king(c).test(from)) return true;
     Direction d = direction_of(from, k);
-    return d != DIR_NONE && d == direction_of(to, k);
+    if (d == DIR_NONE || !blockers_for_king(c).test(from)) return true;
+    return d == direction_of(to, k);
 }
 
 template <Color Us>
@@ -48,10 +51,10 @@ inline bool Position::gives_check_for(Move32 m) const {
     Square to = to_sq(m);
     bool direct = attacks_king_from(type_of(piece_after(m)), Us, to, k);
     if (is_drop(m)) return direct;
+    // A blocker leaving its line uncovers a check; as above, the line first.
     Square from = from_sq(m);
-    if (!blockers_for_king<Them>().test(from)) return direct;
     Direction d = direction_of(from, k);
-    if (d == DIR_NONE) return true;
+    if (d == DIR_NONE || !blockers_for_king<Them>().test(from)) return direct;
     return d == direction_of(to, k) ? direct : true;
 }
 

@@ -2,6 +2,7 @@
 
 // Inline cache computations of Position; included by position.h.
 #include "board/position/position.h"
+#include "board/reach.h"
 
 namespace zelkor {
 
@@ -39,26 +40,8 @@ inline Bitboard Position::blockers_for_king() const {
     return blockers_in<C>(*states_.top());
 }
 
-// Step pieces by reverse lookup from k; sliders along a line from k with
-// nothing between.
-[[gnu::always_inline]] inline bool Position::attacks_king_from(PieceType pt, Color c, Square s, Square k) const {
-    constexpr uint8_t DIAGONALS = DIR_RIGHT_UP | DIR_RIGHT_DOWN | DIR_LEFT_UP | DIR_LEFT_DOWN;
-    constexpr uint8_t ORTHOGONALS = DIR_RIGHT | DIR_UP | DIR_DOWN | DIR_LEFT;
-    Color o = ~c;
-    Direction d = direction_of(k, s);
-    auto open_line = [&](uint8_t directions) { return (d & directions) && !(between_bb(k, s) & bb_.occupied); };
-    switch (pt) {
-    case PAWN: return pawn_attacks(k, o).test(s);
-    case LANCE: return open_line(c == BLACK ? DIR_DOWN : DIR_UP);
-    case KNIGHT: return knight_attacks(k, o).test(s);
-    case SILVER: return silver_attacks(k, o).test(s);
-    case BISHOP: return open_line(DIAGONALS);
-    case ROOK: return open_line(ORTHOGONALS);
-    case GOLD: case PRO_PAWN: case PRO_LANCE: case PRO_KNIGHT: case PRO_SILVER: return gold_attacks(k, o).test(s);
-    case HORSE: return KING_ATTACKS[k].test(s) || open_line(DIAGONALS);
-    case DRAGON: return KING_ATTACKS[k].test(s) || open_line(ORTHOGONALS);
-    default: return false;
-    }
+inline bool Position::attacks_king_from(PieceType pt, Color c, Square s, Square k) const {
+    return reaches(make_piece(c, pt), s, k, bb_.occupied);
 }
 
 }  // namespace zelkor

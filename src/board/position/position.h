@@ -206,7 +206,8 @@ private:
     template <Color C> Bitboard blockers_in(StateInfo& st) const;
     template <Color Us> bool legal_drop_for(Square t) const;
     template <Color Us> bool is_legal_move_for(uint32_t m, bool check_piece) const;
-    template <Color Us> bool king_move_is_safe(Square from, Square to) const;
+    template <Color Us> bool is_legal_drop_for(uint32_t m, Piece pf) const;
+    template <Color Us> bool king_step_is_legal(Square from, Square to) const;
     template <Color Us> bool is_legal_move32_for(Move32 m) const;
     template <Color Us> bool gives_check_for(Move32 m) const;
     template <Color Us> bool apply_if_legal_for(Move32& m);

@@ -7,14 +7,11 @@
 
 namespace zelkor {
 
-// Compares the new position (written into st) with the positions 4, 6, ...,
-// 16 plies back, where the same side was to move.
+// Compares the new position (written into st, its verdict cleared) with the
+// positions 4, 6, ..., 16 plies back, where the same side was to move.
 template <Color Us>
 inline void Position::update_repetition(StateInfo& st) const {
     constexpr Color Them = ~Us;
-    st.repetition_state = RepetitionState::NONE;
-    st.repetition_count = 0;
-    st.repetition_distance = 0;
     size_t reach = std::min<size_t>(states_.depth(), 16);
     for (size_t d = 4; d <= reach; d += 2) {
         const StateInfo& s = (&st)[-ptrdiff_t(d)];
@@ -76,20 +73,28 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
     Piece pc = drop ? make_piece(Us, drop_type(m)) : board_[from];
     PieceType moved = type_of(pc);
     Piece placed = !drop && is_promotion(m) ? promote(pc) : pc;
+    Piece captured = drop ? NO_PIECE : board_[to];
     StateInfo* st = states_.push();
     StateInfo* prev = st - 1;
-    // Stored at once, before the board changes, so that nothing of it stays
-    // live through the update.
+    // The record is written first, from the board as it stands, so that
+    // nothing of it stays live through the update. The other side's hand is
+    // the same after the move.
     st->checkers = gives_check ? checkers_after_move<Us>(*prev, from, to, placed, drop) : Bitboard();
+    st->continuous_check[Us] = gives_check ? uint16_t(prev->continuous_check[Us] + 2) : 0;
+    st->continuous_check[Them] = prev->continuous_check[Them];
+    st->captured = captured;
+    st->moved_piece_type = moved;
+    st->stm_hand = hands_[Them];
+    st->last_move = m;
+    st->clear_verdict_and_pins();
+
     uint64_t bk = board_key_ ^ ZOBRIST.side_key, hk = hand_key_;
-    Piece captured = NO_PIECE;
     if (drop) {
         put_piece(placed, to);
         hands_[Us].sub(moved);
         bk ^= psq_key(placed, to);
         hk -= hand_piece_key(Us, moved);
     } else {
-        captured = board_[to];
         if (captured != NO_PIECE) {
             bb_.toggle(Them, type_of(captured), to);
             PieceType ht = demote(type_of(captured));
@@ -113,15 +118,7 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
     ++game_ply_;
     board_key_ = bk;
     hand_key_ = hk;
-
     st->board_key = bk;
-    st->continuous_check[Us] = gives_check ? uint16_t(prev->continuous_check[Us] + 2) : 0;
-    st->continuous_check[Them] = prev->continuous_check[Them];
-    st->captured = captured;
-    st->moved_piece_type = moved;
-    st->stm_hand = hands_[Them];
-    st->last_move = m;
-    st->pins_known = 0;
     update_repetition<Us>(*st);
     assert(pos_is_ok());
 }
