@@ -80,15 +80,29 @@ void append_metadata(std::string& out, const GameRecordMetadata& m) {
     }
 }
 
-// Comment lines "*…", one per line of the text. A line that would read as
-// an evaluation line is kept apart from its star.
+// A comment line "*…". A line that would read as an evaluation line is kept
+// apart from its star.
+void append_comment_line(std::string& out, std::string_view line) {
+    line = trim_unicode_space(line);
+    if (line.empty()) return;
+    out += line.starts_with("*評価値=") ? "* " : "*";
+    out += line;
+    out += '\n';
+}
+
+// Comment lines, one per line of the text. The readers' comments end their
+// lines with LF alone, so one memchr finds each line; a text with a CR goes
+// through the splitter that knows every line end.
 void append_comments(std::string& out, std::string_view text) {
-    std::string_view piece;
-    while (next_line(text, piece)) {
-        piece = trim_unicode_space(piece);
-        if (piece.empty()) continue;
-        out += piece.starts_with("*評価値=") ? "* " : "*";
-        append_line(out, piece);
+    if (text.find('\r') != std::string_view::npos) {
+        std::string_view line;
+        while (next_line(text, line)) append_comment_line(out, line);
+        return;
+    }
+    while (!text.empty()) {
+        size_t lf = text.find('\n');
+        append_comment_line(out, text.substr(0, lf));
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
     }
 }
 
@@ -104,6 +118,19 @@ char* put_number(char* w, uint64_t v, size_t width, char fill) {
     return w;
 }
 
+// The same for the two-column fields of the times, which nearly always fit
+// them: one table load instead of a division per digit.
+char* put_two_columns(char* w, uint32_t v, char fill) {
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (v >= 100) return put_number(w, v, 2, fill);
+    std::memcpy(w, PAIRS + 2 * v, 2);
+    if (v < 10) *w = fill;
+    return w + 2;
+}
+
 // Columns of UTF-8 text as KIF aligns it: one for an ASCII character, two
 // for any other (counted at its lead byte).
 size_t kif_columns(std::string_view text) {
@@ -115,11 +142,11 @@ size_t kif_columns(std::string_view text) {
     return width;
 }
 
-// "   1 ７六歩(77)   ( 0:01/00:00:01)": the text padded to 12 columns (a
-// non-ASCII character takes two), then the times when the move has one. The
-// parts around the text are made in buffers and appended whole.
-void append_kif_move_line(std::string& line, uint64_t ply, std::string_view text, std::optional<uint32_t> spent,
-                          uint32_t total, bool alternatives) {
+// "   1 ７六歩(77)   ( 0:01/00:00:01)": the text, `columns` wide, padded to
+// 12 columns, then the times when the move has one. The parts around the
+// text are made in buffers and appended whole.
+void append_kif_move_line(std::string& line, uint64_t ply, std::string_view text, size_t columns,
+                          std::optional<uint32_t> spent, uint32_t total, bool alternatives) {
     const size_t start = line.size();
     char head[24];
     char* h = put_number(head, ply, 4, ' ');
@@ -130,26 +157,32 @@ void append_kif_move_line(std::string& line, uint64_t ply, std::string_view text
     // digits, ")" and "+" fit.
     char tail[48];
     char* t = tail;
-    if (size_t width = kif_columns(text); width <= 11) t = std::fill_n(t, 12 - width, ' ');
+    if (columns <= 11) t = std::fill_n(t, 12 - columns, ' ');
     if (spent) {
         uint32_t a = *spent, b = total;
         *t++ = ' ';
         *t++ = '(';
-        t = put_number(t, a / 60000, 2, ' ');
+        t = put_two_columns(t, a / 60000, ' ');
         *t++ = ':';
-        t = put_number(t, (a / 1000) % 60, 2, '0');
+        t = put_two_columns(t, (a / 1000) % 60, '0');
         *t++ = '/';
-        t = put_number(t, b / 3600000, 2, '0');
+        t = put_two_columns(t, b / 3600000, '0');
         *t++ = ':';
-        t = put_number(t, (b / 1000 % 3600) / 60, 2, '0');
+        t = put_two_columns(t, (b / 1000 % 3600) / 60, '0');
         *t++ = ':';
-        t = put_number(t, (b / 1000) % 60, 2, '0');
+        t = put_two_columns(t, (b / 1000) % 60, '0');
         *t++ = ')';
+    } else if (!alternatives) {
+        // Nothing follows the padding: it goes, with any trailing space of
+        // the text itself.
+        line.append(tail, size_t(t - tail));
+        while (line.size() > start && line.back() == ' ') line.pop_back();
+        line += '\n';
+        return;
     }
     if (alternatives) *t++ = '+';
+    *t++ = '\n';
     line.append(tail, size_t(t - tail));
-    while (line.size() > start && line.back() == ' ') line.pop_back();
-    line += '\n';
 }
 
 char* put_text(char* w, std::string_view part) {
@@ -158,10 +191,17 @@ char* put_text(char* w, std::string_view part) {
 }
 
 // "７六歩(77)", "同　成銀(23)", "５五角打", "２二角成(88)", written at `w`,
-// which has room for KIF_MOVE_TEXT_ROOM bytes; returns the end.
+// which has room for KIF_MOVE_TEXT_ROOM bytes.
 constexpr size_t KIF_MOVE_TEXT_ROOM = 24;
 
-char* put_kif_move_text(char* w, const Position& pos, Move m, Square previous) {
+struct KifMoveText {
+    char* end;
+    size_t columns;
+};
+
+// Every part but the origin is of three-byte characters, two columns each.
+KifMoveText put_kif_move_text(char* w, const Position& pos, Move m, Square previous) {
+    char* const start = w;
     Square to = to_sq(m);
     if (to == previous) {
         w = put_text(w, "同\u3000");
@@ -171,16 +211,18 @@ char* put_kif_move_text(char* w, const Position& pos, Move m, Square previous) {
     }
     if (is_drop(m)) {
         w = put_text(w, PIECE_NAME_KANJI[drop_type(m)]);
-        return put_text(w, "打");
+        w = put_text(w, "打");
+        return {w, size_t(w - start) / 3 * 2};
     }
     Square from = from_sq(m);
     w = put_text(w, PIECE_NAME_KANJI[type_of(pos.piece_on(from))]);
     if (is_promotion(m)) w = put_text(w, "成");
+    size_t columns = size_t(w - start) / 3 * 2 + 4;
     *w++ = '(';
     *w++ = char('1' + file_of(from));
     *w++ = char('1' + rank_of(from));
     *w++ = ')';
-    return w;
+    return {w, columns};
 }
 
 uint32_t saturating_add(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
@@ -266,17 +308,6 @@ private:
         return line;
     }
 
-    bool has_later_sibling(NodeId node) const {
-        NodeId parent = r_.node_parent(node);
-        if (parent == NO_NODE) return false;
-        bool seen = false;
-        for (NodeId c : r_.children(parent)) {
-            if (seen) return true;
-            seen = c == node;
-        }
-        return false;
-    }
-
     // The position and state just after `node`, replayed from the start.
     State replay_to(NodeId node) {
         std::vector<const MoveRecord*> path;
@@ -322,8 +353,9 @@ private:
         } else {
             st.totals[mover] = saturating_add(st.totals[mover], m.time_ms().value_or(0));
             char text[KIF_MOVE_TEXT_ROOM];
-            char* end = put_kif_move_text(text, pos_.position(), move, st.previous);
-            append_kif_move_line(out_, ply, {text, size_t(end - text)}, m.time_ms(), st.totals[mover], alternatives);
+            auto [end, columns] = put_kif_move_text(text, pos_.position(), move, st.previous);
+            append_kif_move_line(out_, ply, {text, size_t(end - text)}, columns, m.time_ms(), st.totals[mover],
+                                 alternatives);
         }
         if (auto eval = m.eval()) {
             out_ += "**評価値=";
@@ -344,7 +376,8 @@ private:
             if (t.comment) append_comments(out_, *t.comment);
         } else {
             uint32_t total = saturating_add(st.totals[mover], t.time_ms.value_or(0));
-            append_kif_move_line(out_, ply, kif_terminal_word(t), t.time_ms, total, false);
+            std::string_view word = kif_terminal_word(t);
+            append_kif_move_line(out_, ply, word, kif_columns(word), t.time_ms, total, false);
             if (t.comment) append_comments(out_, *t.comment);
             append_line(out_, format_kif_summary(t, mover, ply - 1));
         }
@@ -355,7 +388,7 @@ private:
         for (size_t i = 0; i < line.nodes.size(); ++i) {
             NodeId n = line.nodes[i];
             if (const MoveRecord* m = r_.node_move(n)) {
-                if (auto e = write_move(*m, line.plies[i], st, main, index++, has_later_sibling(n))) return e;
+                if (auto e = write_move(*m, line.plies[i], st, main, index++, r_.next_sibling(n) != NO_NODE)) return e;
             } else {
                 write_terminal(*r_.node_terminal(n), line.plies[i], st);
             }
