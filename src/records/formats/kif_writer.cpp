@@ -262,6 +262,8 @@ public:
 
         State start;
         Line main = line_from(r_.first_child(GameRecord::root_node_id()), 1);
+        // Room for the replay's plies up front, instead of growing it by copies.
+        pos_.position().reserve_plies(std::min<size_t>(main.nodes.size(), Replay::HISTORY_PLIES) + 1);
         if (auto e = write_line(main, start, true)) return *e;
         if (auto e = write_variations(std::move(main))) return *e;
 
