@@ -142,47 +142,59 @@ size_t kif_columns(std::string_view text) {
     return width;
 }
 
-// "   1 ７六歩(77)   ( 0:01/00:00:01)": the text, `columns` wide, padded to
-// 12 columns, then the times when the move has one. The parts around the
-// text are made in buffers and appended whole.
-void append_kif_move_line(std::string& line, uint64_t ply, std::string_view text, size_t columns,
-                          std::optional<uint32_t> spent, uint32_t total, bool alternatives) {
-    const size_t start = line.size();
+// The times of a move line, " ( 0:01/00:00:01)": the move's own and the
+// mover's total; at most 22 bytes.
+char* put_kif_times(char* t, uint32_t spent, uint32_t total) {
+    *t++ = ' ';
+    *t++ = '(';
+    t = put_two_columns(t, spent / 60000, ' ');
+    *t++ = ':';
+    t = put_two_columns(t, (spent / 1000) % 60, '0');
+    *t++ = '/';
+    t = put_two_columns(t, total / 3600000, '0');
+    *t++ = ':';
+    t = put_two_columns(t, (total / 1000 % 3600) / 60, '0');
+    *t++ = ':';
+    t = put_two_columns(t, (total / 1000) % 60, '0');
+    *t++ = ')';
+    return t;
+}
+
+// The ply of a move line, right-aligned in four columns, and a space.
+char* put_kif_ply(char* w, uint64_t ply) {
+    w = put_number(w, ply, 4, ' ');
+    *w++ = ' ';
+    return w;
+}
+
+// What follows the text of a move line, `columns` wide: the padding to 12
+// columns and the times when the move has them, "+" when it has
+// alternatives, and the LF. A line with neither ends at its text.
+char* put_kif_line_end(char* t, size_t columns, std::optional<uint32_t> spent, uint32_t total, bool alternatives) {
+    if (spent || alternatives) {
+        if (columns <= 11) t = std::fill_n(t, 12 - columns, ' ');
+        if (spent) t = put_kif_times(t, *spent, total);
+        if (alternatives) *t++ = '+';
+    }
+    *t++ = '\n';
+    return t;
+}
+
+// A terminal's line, "   5 投了   ( 0:02/00:00:03)", the same way; its word
+// may be any text, so the line ends without the word's own trailing spaces
+// when nothing follows it.
+void append_kif_terminal_line(std::string& line, uint64_t ply, std::string_view word, std::optional<uint32_t> spent,
+                              uint32_t total) {
     char head[24];
-    char* h = put_number(head, ply, 4, ' ');
-    *h++ = ' ';
-    line.append(head, size_t(h - head));
-    line += text;
-    // 12 columns of padding, " (" and 5 + 1 + 2 digits, "/" and 4 + 1 + 2 + 1 + 2
-    // digits, ")" and "+" fit.
-    char tail[48];
-    char* t = tail;
-    if (columns <= 11) t = std::fill_n(t, 12 - columns, ' ');
-    if (spent) {
-        uint32_t a = *spent, b = total;
-        *t++ = ' ';
-        *t++ = '(';
-        t = put_two_columns(t, a / 60000, ' ');
-        *t++ = ':';
-        t = put_two_columns(t, (a / 1000) % 60, '0');
-        *t++ = '/';
-        t = put_two_columns(t, b / 3600000, '0');
-        *t++ = ':';
-        t = put_two_columns(t, (b / 1000 % 3600) / 60, '0');
-        *t++ = ':';
-        t = put_two_columns(t, (b / 1000) % 60, '0');
-        *t++ = ')';
-    } else if (!alternatives) {
-        // Nothing follows the padding: it goes, with any trailing space of
-        // the text itself.
-        line.append(tail, size_t(t - tail));
-        while (line.size() > start && line.back() == ' ') line.pop_back();
+    line.append(head, size_t(put_kif_ply(head, ply) - head));
+    line += word;
+    if (!spent) {
+        while (line.back() == ' ') line.pop_back();
         line += '\n';
         return;
     }
-    if (alternatives) *t++ = '+';
-    *t++ = '\n';
-    line.append(tail, size_t(t - tail));
+    char tail[40];
+    line.append(tail, size_t(put_kif_line_end(tail, kif_columns(word), spent, total, false) - tail));
 }
 
 char* put_text(char* w, std::string_view part) {
@@ -190,39 +202,46 @@ char* put_text(char* w, std::string_view part) {
     return w + part.size();
 }
 
-// "７六歩(77)", "同　成銀(23)", "５五角打", "２二角成(88)", written at `w`,
-// which has room for KIF_MOVE_TEXT_ROOM bytes.
-constexpr size_t KIF_MOVE_TEXT_ROOM = 24;
+// One character of three bytes, copied at a size the compiler knows.
+char* put_wide(char* w, std::string_view character) {
+    std::memcpy(w, character.data(), 3);
+    return w + 3;
+}
 
-struct KifMoveText {
-    char* end;
-    size_t columns;
-};
+// A move's line: its ply, "７六歩(77)", "同　成銀(23)", "５五角打" or
+// "２二角成(88)", then the line's end. The whole line is made in a buffer
+// of KIF_MOVE_LINE_ROOM bytes and appended at once.
+constexpr size_t KIF_MOVE_LINE_ROOM = 96;
 
-// Every part but the origin is of three-byte characters, two columns each.
-KifMoveText put_kif_move_text(char* w, const Position& pos, Move m, Square previous) {
-    char* const start = w;
+// Every part of the text but the origin is of three-byte characters, two
+// columns each.
+char* put_kif_move_line(char* w, uint64_t ply, const Position& pos, Move m, Square previous,
+                        std::optional<uint32_t> spent, uint32_t total, bool alternatives) {
+    w = put_kif_ply(w, ply);
+    char* const text = w;
     Square to = to_sq(m);
     if (to == previous) {
         w = put_text(w, "同\u3000");
     } else {
-        w = put_text(w, FULLWIDTH_DIGITS[file_of(to) + 1]);
-        w = put_text(w, KANJI_NUMERALS[rank_of(to) + 1]);
+        w = put_wide(w, FULLWIDTH_DIGITS[file_of(to) + 1]);
+        w = put_wide(w, KANJI_NUMERALS[rank_of(to) + 1]);
     }
+    size_t columns;
     if (is_drop(m)) {
         w = put_text(w, PIECE_NAME_KANJI[drop_type(m)]);
-        w = put_text(w, "打");
-        return {w, size_t(w - start) / 3 * 2};
+        w = put_wide(w, "打");
+        columns = size_t(w - text) / 3 * 2;
+    } else {
+        Square from = from_sq(m);
+        w = put_text(w, PIECE_NAME_KANJI[type_of(pos.piece_on(from))]);
+        if (is_promotion(m)) w = put_wide(w, "成");
+        columns = size_t(w - text) / 3 * 2 + 4;
+        *w++ = '(';
+        *w++ = char('1' + file_of(from));
+        *w++ = char('1' + rank_of(from));
+        *w++ = ')';
     }
-    Square from = from_sq(m);
-    w = put_text(w, PIECE_NAME_KANJI[type_of(pos.piece_on(from))]);
-    if (is_promotion(m)) w = put_text(w, "成");
-    size_t columns = size_t(w - start) / 3 * 2 + 4;
-    *w++ = '(';
-    *w++ = char('1' + file_of(from));
-    *w++ = char('1' + rank_of(from));
-    *w++ = ')';
-    return {w, columns};
+    return put_kif_line_end(w, columns, spent, total, alternatives);
 }
 
 uint32_t saturating_add(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
@@ -354,10 +373,10 @@ private:
             if (m.eval() || m.comment()) flush_ki2();
         } else {
             st.totals[mover] = saturating_add(st.totals[mover], m.time_ms().value_or(0));
-            char text[KIF_MOVE_TEXT_ROOM];
-            auto [end, columns] = put_kif_move_text(text, pos_.position(), move, st.previous);
-            append_kif_move_line(out_, ply, {text, size_t(end - text)}, columns, m.time_ms(), st.totals[mover],
-                                 alternatives);
+            char line[KIF_MOVE_LINE_ROOM];
+            char* end = put_kif_move_line(line, ply, pos_.position(), move, st.previous, m.time_ms(),
+                                          st.totals[mover], alternatives);
+            out_.append(line, size_t(end - line));
         }
         if (auto eval = m.eval()) {
             out_ += "**評価値=";
@@ -379,7 +398,7 @@ private:
         } else {
             uint32_t total = saturating_add(st.totals[mover], t.time_ms.value_or(0));
             std::string_view word = kif_terminal_word(t);
-            append_kif_move_line(out_, ply, word, kif_columns(word), t.time_ms, total, false);
+            append_kif_terminal_line(out_, ply, word, t.time_ms, total);
             if (t.comment) append_comments(out_, *t.comment);
             append_line(out_, format_kif_summary(t, mover, ply - 1));
         }
