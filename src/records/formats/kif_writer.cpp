@@ -1,6 +1,7 @@
 // The writer of both KIF and KI2: the header, the start position, the main
 // line and then the variation blocks, each line closed by its terminal.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -213,9 +214,9 @@ char* put_wide(char* w, std::string_view character) {
 // of KIF_MOVE_LINE_ROOM bytes and appended at once.
 constexpr size_t KIF_MOVE_LINE_ROOM = 96;
 
-// Every part of the text but the origin is of three-byte characters, two
-// columns each.
-char* put_kif_move_line(char* w, uint64_t ply, const Position& pos, Move m, Square previous,
+// `piece` is the one that moves, as it stands before the move. Every part
+// of the text but the origin is of three-byte characters, two columns each.
+char* put_kif_move_line(char* w, uint64_t ply, PieceType piece, Move m, Square previous,
                         std::optional<uint32_t> spent, uint32_t total, bool alternatives) {
     w = put_kif_ply(w, ply);
     char* const text = w;
@@ -228,12 +229,12 @@ char* put_kif_move_line(char* w, uint64_t ply, const Position& pos, Move m, Squa
     }
     size_t columns;
     if (is_drop(m)) {
-        w = put_text(w, PIECE_NAME_KANJI[drop_type(m)]);
+        w = put_text(w, PIECE_NAME_KANJI[piece]);
         w = put_wide(w, "打");
         columns = size_t(w - text) / 3 * 2;
     } else {
         Square from = from_sq(m);
-        w = put_text(w, PIECE_NAME_KANJI[type_of(pos.piece_on(from))]);
+        w = put_text(w, PIECE_NAME_KANJI[piece]);
         if (is_promotion(m)) w = put_wide(w, "成");
         columns = size_t(w - text) / 3 * 2 + 4;
         *w++ = '(';
@@ -244,6 +245,29 @@ char* put_kif_move_line(char* w, uint64_t ply, const Position& pos, Move m, Squa
     return put_kif_line_end(w, columns, spent, total, alternatives);
 }
 
+// The pieces on the squares and the side to move: all that a KIF move's
+// text needs, kept along a line at the cost of a few stores a move.
+struct PlainBoard {
+    std::array<Piece, SQUARE_NB> squares{};
+    Color side = BLACK;
+
+    PlainBoard() = default;
+    explicit PlainBoard(const Position& pos) : side(pos.side_to_move()) {
+        std::copy_n(pos.board(), SQUARE_NB, squares.begin());
+    }
+    // The piece that m moves, as it stands before the move.
+    PieceType moving(Move m) const { return is_drop(m) ? drop_type(m) : type_of(squares[from_sq(m)]); }
+    void apply(Move m) {
+        Piece pc = make_piece(side, drop_type(m));
+        if (!is_drop(m)) {
+            pc = squares[from_sq(m)];
+            squares[from_sq(m)] = NO_PIECE;
+        }
+        squares[to_sq(m)] = is_promotion(m) ? promote(pc) : pc;
+        side = ~side;
+    }
+};
+
 uint32_t saturating_add(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
 
 template <class Kind>
@@ -252,10 +276,12 @@ public:
     using Err = Error<Kind>;
     static constexpr bool KI2 = std::is_same_v<Kind, Ki2ErrorKind>;
 
-    explicit KifFamilyWriter(const GameRecord& record) : r_(record) {}
+    // KI2 names its moves from the legal ones, which takes the position.
+    explicit KifFamilyWriter(const GameRecord& record) : r_(record), check_(KI2 || !record.moves_checked()) {}
 
     std::optional<Err> write(std::string& text) {
         if (auto e = pos_.reset(r_.init_position_sfen())) return Err(Kind::BAD_START_POSITION, nested(*e));
+        start_ = board_ = PlainBoard(pos_.position());
         out_.reserve(size_estimate());
         append_metadata(out_, r_.metadata);
         auto handicap = r_.metadata.attributes.find("手合割");
@@ -282,7 +308,7 @@ public:
         State start;
         Line main = line_from(r_.first_child(GameRecord::root_node_id()), 1);
         // Room for the replay's plies up front, instead of growing it by copies.
-        pos_.position().reserve_plies(std::min<size_t>(main.nodes.size(), Replay::HISTORY_PLIES) + 1);
+        if (check_) pos_.position().reserve_plies(std::min<size_t>(main.nodes.size(), Replay::HISTORY_PLIES) + 1);
         if (auto e = write_line(main, start, true)) return *e;
         if (auto e = write_variations(std::move(main))) return *e;
 
@@ -334,13 +360,17 @@ private:
         std::vector<const MoveRecord*> path;
         for (NodeId n = node; n != GameRecord::root_node_id(); n = r_.node_parent(n))
             if (const MoveRecord* m = r_.node_move(n)) path.push_back(m);
-        [[maybe_unused]] auto e = pos_.reset(r_.init_position_sfen());
+        if (check_) (void)pos_.reset(r_.init_position_sfen());
+        board_ = start_;
         State st;
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            Color mover = pos_.position().side_to_move();
+            Color mover = board_.side;
             st.totals[mover] = saturating_add(st.totals[mover], (*it)->time_ms().value_or(0));
-            [[maybe_unused]] bool ok = pos_.apply((*it)->move()).has_value();
-            assert(ok);
+            if (check_) {
+                [[maybe_unused]] bool ok = pos_.apply((*it)->move()).has_value();
+                assert(ok);
+            }
+            board_.apply((*it)->move());
             st.previous = to_sq((*it)->move());
         }
         return st;
@@ -356,11 +386,14 @@ private:
     std::optional<Err> write_move(const MoveRecord& m, uint64_t ply, State& st, bool main, size_t index,
                                   bool alternatives) {
         Move move = m.move();
-        Color mover = pos_.position().side_to_move();
-        Move32 full = pos_.position().move32_from_move(move);
-        if (!is_valid_board_move(move) || !pos_.position().is_legal_move32(full)) {
-            if (main) return Err(Kind::ILLEGAL_MOVE, index);
-            return Err(Kind::BAD_MOVE, "illegal variation move at ply " + std::to_string(ply));
+        Color mover = board_.side;
+        Move32 full = Move32(0);
+        if (check_) {
+            full = pos_.position().move32_from_move(move);
+            if (!is_valid_board_move(move) || !pos_.position().is_legal_move32(full)) {
+                if (main) return Err(Kind::ILLEGAL_MOVE, index);
+                return Err(Kind::BAD_MOVE, "illegal variation move at ply " + std::to_string(ply));
+            }
         }
         if constexpr (KI2) {
             std::string text;
@@ -374,7 +407,7 @@ private:
         } else {
             st.totals[mover] = saturating_add(st.totals[mover], m.time_ms().value_or(0));
             char line[KIF_MOVE_LINE_ROOM];
-            char* end = put_kif_move_line(line, ply, pos_.position(), move, st.previous, m.time_ms(),
+            char* end = put_kif_move_line(line, ply, board_.moving(move), move, st.previous, m.time_ms(),
                                           st.totals[mover], alternatives);
             out_.append(line, size_t(end - line));
         }
@@ -383,13 +416,14 @@ private:
             append_line(out_, std::to_string(eval->value));
         }
         if (auto c = m.comment()) append_comments(out_, *c);
-        pos_.apply_legal(full);
+        if (check_) pos_.apply_legal(full);
+        board_.apply(move);
         st.previous = to_sq(move);
         return std::nullopt;
     }
 
     void write_terminal(const SpecialMoveRecord& t, uint64_t ply, const State& st) {
-        Color mover = pos_.position().side_to_move();
+        Color mover = board_.side;
         // KI2 has no terminal line: its comments follow the closing sentence.
         if constexpr (KI2) {
             flush_ki2();
@@ -468,7 +502,11 @@ private:
     }
 
     const GameRecord& r_;
+    // Whether each move is tested and played on a position; a record whose
+    // moves were checked as it was built is written from the plain board.
+    const bool check_;
     Replay pos_;
+    PlainBoard start_, board_;
     std::string out_;
     std::string ki2_line_;
     size_t ki2_count_ = 0, ki2_width_ = 0;
