@@ -258,8 +258,10 @@ struct PlainBoard {
     // The piece that m moves, as it stands before the move.
     PieceType moving(Move m) const { return is_drop(m) ? drop_type(m) : type_of(squares[from_sq(m)]); }
     void apply(Move m) {
-        Piece pc = make_piece(side, drop_type(m));
-        if (!is_drop(m)) {
+        Piece pc;
+        if (is_drop(m)) {
+            pc = make_piece(side, drop_type(m));
+        } else {
             pc = squares[from_sq(m)];
             squares[from_sq(m)] = NO_PIECE;
         }
@@ -431,8 +433,7 @@ private:
             if (t.comment) append_comments(out_, *t.comment);
         } else {
             uint32_t total = saturating_add(st.totals[mover], t.time_ms.value_or(0));
-            std::string_view word = kif_terminal_word(t);
-            append_kif_terminal_line(out_, ply, word, t.time_ms, total);
+            append_kif_terminal_line(out_, ply, kif_terminal_word(t), t.time_ms, total);
             if (t.comment) append_comments(out_, *t.comment);
             append_line(out_, format_kif_summary(t, mover, ply - 1));
         }
