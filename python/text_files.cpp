@@ -296,13 +296,16 @@ bool write_in_place(const std::string& target, const char* data, size_t n, PyObj
 bool replace_file_content(const std::string& path, const char* data, size_t n, PyObject* filename) {
     std::string target = path;
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    bool exists = lstat(path.c_str(), &st) == 0;
+    // A name that is no link is its own target: what lstat said of it
+    // stands, without asking again.
+    if (exists && S_ISLNK(st.st_mode)) {
         if (char* real = realpath(path.c_str(), nullptr)) {
             target = real;
             free(real);
         }
+        exists = stat(target.c_str(), &st) == 0;
     }
-    bool exists = stat(target.c_str(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode)) return raise_os_error(EISDIR, filename);
         if (!S_ISREG(st.st_mode) || st.st_nlink > 1) return write_in_place(target, data, n, filename);

@@ -3,6 +3,7 @@ collections use, the errors a caller sees, the board diagram and the KI2
 text of one move."""
 
 import pathlib
+import pickle
 
 import pytest
 
@@ -142,6 +143,11 @@ def test_codec_and_file_errors_are_the_interpreters(tmp_path):
     assert path.read_bytes() == record.to_kif().encode("cp932")
 
 
+def extended(record, usi):
+    record.extend_main_line([MoveRecord(usi)])
+    return record
+
+
 @pytest.mark.parametrize(
     "call, message",
     [
@@ -156,6 +162,10 @@ def test_codec_and_file_errors_are_the_interpreters(tmp_path):
         (lambda: GameRecord("x").to_kif(), "SFEN parsing failed: missing field: Turn"),
         (lambda: GameRecord("x").to_ki2(), "SFEN parsing failed: missing field: Turn"),
         (lambda: GameRecord(STARTPOS, [MoveRecord("7g7f"), MoveRecord("7f7e")]).to_ki2(), "illegal move at index 1"),
+        # A record read from a text has had its moves tested; one added
+        # later is tested again when the record is written.
+        (lambda: extended(GameRecord.from_kif_str(GAME), "1c1d").to_kif(), "illegal move at index 4"),
+        (lambda: extended(GameRecord.from_ki2_str("▲７六歩\n"), "7f7e").to_kif(), "illegal move at index 1"),
     ],
 )
 def test_reader_and_writer_errors(call, message):
@@ -235,3 +245,14 @@ def test_corpus_files_read_through_the_file_methods(path):
         return
     assert [m.move for m in default.moves] == [m.move for m in detected.moves]
     assert default.result == detected.result
+
+
+@pytest.mark.parametrize("path", CORPUS, ids=[p.name for p in CORPUS])
+def test_a_read_record_writes_as_the_same_tree_tested_move_by_move(path):
+    # The moves of a record read from a file were tested as it was read, and
+    # the writer takes them as they stand; the same tree rebuilt from its
+    # pickled state has every move tested again, and gives the same texts.
+    read = GameRecord.from_ki2_file if path.parent.name == "ki2" else GameRecord.from_kif_file
+    record = read(path, "auto")
+    rebuilt = pickle.loads(pickle.dumps(record))
+    assert (rebuilt.to_kif(), rebuilt.to_ki2()) == (record.to_kif(), record.to_ki2())

@@ -88,15 +88,17 @@ constexpr bool is_ascii_non_space(char c) {
 }
 
 // Whether the character at s[i] is no white space as utf8_decode reads it,
-// malformed bytes included, told from its first two bytes where they tell
-// it: for ASCII, for leads E4..EF (U+4000 and up: kanji, full-width forms)
-// and for E3 not followed by a byte of U+3000 (kana, Japanese punctuation).
-// False leaves the question to a decoding.
+// malformed bytes included, told from its first bytes where they tell it:
+// for ASCII, for leads E4..EF (U+4000 and up: kanji, full-width forms) and
+// for E3 unless its next two bytes both read as U+3000's (kana, Japanese
+// punctuation: 。 and 、 end many lines). A lead cut short by the end of the
+// text reads as no space either. False leaves the question to a decoding.
 constexpr bool surely_no_space_at(std::string_view s, size_t i) {
     auto b = static_cast<unsigned char>(s[i]);
     if (b < 0x80) return is_ascii_non_space(s[i]);
     if (b >= 0xE4 && b <= 0xEF) return true;
-    return b == 0xE3 && (i + 1 >= s.size() || (static_cast<unsigned char>(s[i + 1]) & 0x3F) != 0);
+    auto low_bits = [&](size_t k) { return static_cast<unsigned char>(s[k]) & 0x3F; };
+    return b == 0xE3 && (i + 2 >= s.size() || low_bits(i + 1) != 0 || low_bits(i + 2) != 0);
 }
 
 constexpr std::string_view trim_unicode_space_start(std::string_view s) {

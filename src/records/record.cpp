@@ -205,6 +205,7 @@ void GameRecord::link_back(NodeId parent, NodeId child) {
 }
 
 NodeId GameRecord::add_main_child(NodeId parent, MoveRecord move) {
+    moves_checked_ = false;
     reserve_nodes(1);
     NodeId id = append(parent, std::move(move));
     link_front(parent, id);
@@ -212,6 +213,7 @@ NodeId GameRecord::add_main_child(NodeId parent, MoveRecord move) {
 }
 
 NodeIds GameRecord::add_variation_line(NodeId parent, std::vector<MoveRecord> moves) {
+    moves_checked_ = false;
     NodeId first = NodeId(entries_.size());
     if (moves.empty()) return {first, first};
     reserve_nodes(moves.size());
@@ -224,6 +226,7 @@ NodeIds GameRecord::add_variation_line(NodeId parent, std::vector<MoveRecord> mo
 }
 
 NodeIds GameRecord::extend_main_line(std::vector<MoveRecord> moves) {
+    moves_checked_ = false;
     NodeId first = NodeId(entries_.size());
     reserve_nodes(moves.size());
     NodeId previous = main_leaf();

@@ -343,7 +343,19 @@ public:
     // or hangs a new terminal below the main leaf; returns the terminal's id.
     NodeId set_main_terminal(SpecialMoveRecord terminal);
 
-    bool operator==(const GameRecord&) const = default;
+    // Whether every move was found legal in its position as the record was
+    // built: a reader that replays each move through the checked road says
+    // so when it is done, and any move added later takes it back. A writer
+    // may then take the moves as they stand instead of testing each again.
+    bool moves_checked() const { return moves_checked_; }
+    void mark_moves_checked() { moves_checked_ = true; }
+
+    // The same start, tree and header; how the moves were checked is no part
+    // of the record's value.
+    bool operator==(const GameRecord& other) const {
+        return metadata == other.metadata && init_position_sfen_ == other.init_position_sfen_ &&
+               entries_ == other.entries_;
+    }
 
 private:
     explicit GameRecord(std::string init_position_sfen);
@@ -361,6 +373,7 @@ private:
 
     std::string init_position_sfen_;
     std::vector<GameRecordEntry> entries_;
+    bool moves_checked_ = false;
 };
 
 inline ChildIds::iterator& ChildIds::iterator::operator++() {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -104,6 +105,21 @@ TEST(text_is_trimmed_split_into_fields_and_into_lines) {
     // which shares their first bytes.
     CHECK_EQ(trim_unicode_space("\u3000あ。漢\u3000"), std::string_view("あ。漢"));
     CHECK_EQ(trim_unicode_space("。\u3000\u2003"), std::string_view("。"));
+    // The shortcuts on a lead E3 agree with a decoding, malformed and cut
+    // sequences included: what follows the lead in every form that may or
+    // may not read as U+3000.
+    const char* const tails[] = {"", "\x80", "\x81", "\xC0", "\x80\x80", "\x80\xC0", "\xC0\x80", "\x80\x82", "\x81\x80"};
+    for (const char* tail : tails) {
+        std::string mark = std::string("\xE3") + tail;
+        char32_t c;
+        utf8_decode(mark, 0, c);
+        bool space = is_unicode_space(c) && size_t(utf8_decode(mark, 0, c)) == mark.size();
+        CHECK_EQ(trim_unicode_space_start(mark + "a") == "a", space);
+        // From the end a character is found back to its lead, which takes
+        // continuation bytes only.
+        bool continuations = std::all_of(mark.begin() + 1, mark.end(), [](char b) { return (b & 0xC0) == 0x80; });
+        if (continuations) CHECK_EQ(trim_unicode_space_end("a" + mark) == "a", space);
+    }
 
     using Lines = std::vector<std::string>;
     CHECK(pieces("\u3000a\tb\u00e9  c ", next_field) == (Lines{"a", "b\u00e9", "c"}));

@@ -404,6 +404,10 @@ TEST(kif_random_records_round_trip) {
         std::string text = kif_text(r);
         auto back = read_as("kif/", text, error);
         auto d = back ? record_difference(r, *back) : error;
+        // The record read back is written without testing its moves again,
+        // as the one built here was written with each move tested.
+        if (!d && back->moves_checked() && kif_text(*back) != text) d = "another text once read back";
+        if (!d && !back->moves_checked()) d = "moves read back not marked as tested";
         std::string text2 = ki2_text(r);
         auto back2 = read_as("ki2/", text2, error);
         auto d2 = back2 ? record_difference(r, *back2, false) : error;

@@ -60,6 +60,8 @@ public:
             if (auto e = read_block(record, at, end)) return *e;
             at = end;
         }
+        // Every move above went through the checked road of pos_.
+        record.mark_moves_checked();
         out = std::move(record);
         return std::nullopt;
     }

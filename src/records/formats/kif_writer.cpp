@@ -1,6 +1,7 @@
 // The writer of both KIF and KI2: the header, the start position, the main
 // line and then the variation blocks, each line closed by its terminal.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -80,15 +81,29 @@ void append_metadata(std::string& out, const GameRecordMetadata& m) {
     }
 }
 
-// Comment lines "*…", one per line of the text. A line that would read as
-// an evaluation line is kept apart from its star.
+// A comment line "*…". A line that would read as an evaluation line is kept
+// apart from its star.
+void append_comment_line(std::string& out, std::string_view line) {
+    line = trim_unicode_space(line);
+    if (line.empty()) return;
+    out += line.starts_with("*評価値=") ? "* " : "*";
+    out += line;
+    out += '\n';
+}
+
+// Comment lines, one per line of the text. The readers' comments end their
+// lines with LF alone, so one memchr finds each line; a text with a CR goes
+// through the splitter that knows every line end.
 void append_comments(std::string& out, std::string_view text) {
-    std::string_view piece;
-    while (next_line(text, piece)) {
-        piece = trim_unicode_space(piece);
-        if (piece.empty()) continue;
-        out += piece.starts_with("*評価値=") ? "* " : "*";
-        append_line(out, piece);
+    if (text.find('\r') != std::string_view::npos) {
+        std::string_view line;
+        while (next_line(text, line)) append_comment_line(out, line);
+        return;
+    }
+    while (!text.empty()) {
+        size_t lf = text.find('\n');
+        append_comment_line(out, text.substr(0, lf));
+        text.remove_prefix(lf == std::string_view::npos ? text.size() : lf + 1);
     }
 }
 
@@ -104,6 +119,19 @@ char* put_number(char* w, uint64_t v, size_t width, char fill) {
     return w;
 }
 
+// The same for the two-column fields of the times, which nearly always fit
+// them: one table load instead of a division per digit.
+char* put_two_columns(char* w, uint32_t v, char fill) {
+    static constexpr char PAIRS[] =
+        "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+        "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+        "8081828384858687888990919293949596979899";
+    if (v >= 100) return put_number(w, v, 2, fill);
+    std::memcpy(w, PAIRS + 2 * v, 2);
+    if (v < 10) *w = fill;
+    return w + 2;
+}
+
 // Columns of UTF-8 text as KIF aligns it: one for an ASCII character, two
 // for any other (counted at its lead byte).
 size_t kif_columns(std::string_view text) {
@@ -115,41 +143,59 @@ size_t kif_columns(std::string_view text) {
     return width;
 }
 
-// "   1 ７六歩(77)   ( 0:01/00:00:01)": the text padded to 12 columns (a
-// non-ASCII character takes two), then the times when the move has one. The
-// parts around the text are made in buffers and appended whole.
-void append_kif_move_line(std::string& line, uint64_t ply, std::string_view text, std::optional<uint32_t> spent,
-                          uint32_t total, bool alternatives) {
-    const size_t start = line.size();
-    char head[24];
-    char* h = put_number(head, ply, 4, ' ');
-    *h++ = ' ';
-    line.append(head, size_t(h - head));
-    line += text;
-    // 12 columns of padding, " (" and 5 + 1 + 2 digits, "/" and 4 + 1 + 2 + 1 + 2
-    // digits, ")" and "+" fit.
-    char tail[48];
-    char* t = tail;
-    if (size_t width = kif_columns(text); width <= 11) t = std::fill_n(t, 12 - width, ' ');
-    if (spent) {
-        uint32_t a = *spent, b = total;
-        *t++ = ' ';
-        *t++ = '(';
-        t = put_number(t, a / 60000, 2, ' ');
-        *t++ = ':';
-        t = put_number(t, (a / 1000) % 60, 2, '0');
-        *t++ = '/';
-        t = put_number(t, b / 3600000, 2, '0');
-        *t++ = ':';
-        t = put_number(t, (b / 1000 % 3600) / 60, 2, '0');
-        *t++ = ':';
-        t = put_number(t, (b / 1000) % 60, 2, '0');
-        *t++ = ')';
+// The times of a move line, " ( 0:01/00:00:01)": the move's own and the
+// mover's total; at most 22 bytes.
+char* put_kif_times(char* t, uint32_t spent, uint32_t total) {
+    *t++ = ' ';
+    *t++ = '(';
+    t = put_two_columns(t, spent / 60000, ' ');
+    *t++ = ':';
+    t = put_two_columns(t, (spent / 1000) % 60, '0');
+    *t++ = '/';
+    t = put_two_columns(t, total / 3600000, '0');
+    *t++ = ':';
+    t = put_two_columns(t, (total / 1000 % 3600) / 60, '0');
+    *t++ = ':';
+    t = put_two_columns(t, (total / 1000) % 60, '0');
+    *t++ = ')';
+    return t;
+}
+
+// The ply of a move line, right-aligned in four columns, and a space.
+char* put_kif_ply(char* w, uint64_t ply) {
+    w = put_number(w, ply, 4, ' ');
+    *w++ = ' ';
+    return w;
+}
+
+// What follows the text of a move line, `columns` wide: the padding to 12
+// columns and the times when the move has them, "+" when it has
+// alternatives, and the LF. A line with neither ends at its text.
+char* put_kif_line_end(char* t, size_t columns, std::optional<uint32_t> spent, uint32_t total, bool alternatives) {
+    if (spent || alternatives) {
+        if (columns <= 11) t = std::fill_n(t, 12 - columns, ' ');
+        if (spent) t = put_kif_times(t, *spent, total);
+        if (alternatives) *t++ = '+';
     }
-    if (alternatives) *t++ = '+';
-    line.append(tail, size_t(t - tail));
-    while (line.size() > start && line.back() == ' ') line.pop_back();
-    line += '\n';
+    *t++ = '\n';
+    return t;
+}
+
+// A terminal's line, "   5 投了   ( 0:02/00:00:03)", the same way; its word
+// may be any text, so the line ends without the word's own trailing spaces
+// when nothing follows it.
+void append_kif_terminal_line(std::string& line, uint64_t ply, std::string_view word, std::optional<uint32_t> spent,
+                              uint32_t total) {
+    char head[24];
+    line.append(head, size_t(put_kif_ply(head, ply) - head));
+    line += word;
+    if (!spent) {
+        while (line.back() == ' ') line.pop_back();
+        line += '\n';
+        return;
+    }
+    char tail[40];
+    line.append(tail, size_t(put_kif_line_end(tail, kif_columns(word), spent, total, false) - tail));
 }
 
 char* put_text(char* w, std::string_view part) {
@@ -157,31 +203,72 @@ char* put_text(char* w, std::string_view part) {
     return w + part.size();
 }
 
-// "７六歩(77)", "同　成銀(23)", "５五角打", "２二角成(88)", written at `w`,
-// which has room for KIF_MOVE_TEXT_ROOM bytes; returns the end.
-constexpr size_t KIF_MOVE_TEXT_ROOM = 24;
+// One character of three bytes, copied at a size the compiler knows.
+char* put_wide(char* w, std::string_view character) {
+    std::memcpy(w, character.data(), 3);
+    return w + 3;
+}
 
-char* put_kif_move_text(char* w, const Position& pos, Move m, Square previous) {
+// A move's line: its ply, "７六歩(77)", "同　成銀(23)", "５五角打" or
+// "２二角成(88)", then the line's end. The whole line is made in a buffer
+// of KIF_MOVE_LINE_ROOM bytes and appended at once.
+constexpr size_t KIF_MOVE_LINE_ROOM = 96;
+
+// `piece` is the one that moves, as it stands before the move. Every part
+// of the text but the origin is of three-byte characters, two columns each.
+char* put_kif_move_line(char* w, uint64_t ply, PieceType piece, Move m, Square previous,
+                        std::optional<uint32_t> spent, uint32_t total, bool alternatives) {
+    w = put_kif_ply(w, ply);
+    char* const text = w;
     Square to = to_sq(m);
     if (to == previous) {
         w = put_text(w, "同\u3000");
     } else {
-        w = put_text(w, FULLWIDTH_DIGITS[file_of(to) + 1]);
-        w = put_text(w, KANJI_NUMERALS[rank_of(to) + 1]);
+        w = put_wide(w, FULLWIDTH_DIGITS[file_of(to) + 1]);
+        w = put_wide(w, KANJI_NUMERALS[rank_of(to) + 1]);
     }
+    size_t columns;
     if (is_drop(m)) {
-        w = put_text(w, PIECE_NAME_KANJI[drop_type(m)]);
-        return put_text(w, "打");
+        w = put_text(w, PIECE_NAME_KANJI[piece]);
+        w = put_wide(w, "打");
+        columns = size_t(w - text) / 3 * 2;
+    } else {
+        Square from = from_sq(m);
+        w = put_text(w, PIECE_NAME_KANJI[piece]);
+        if (is_promotion(m)) w = put_wide(w, "成");
+        columns = size_t(w - text) / 3 * 2 + 4;
+        *w++ = '(';
+        *w++ = char('1' + file_of(from));
+        *w++ = char('1' + rank_of(from));
+        *w++ = ')';
     }
-    Square from = from_sq(m);
-    w = put_text(w, PIECE_NAME_KANJI[type_of(pos.piece_on(from))]);
-    if (is_promotion(m)) w = put_text(w, "成");
-    *w++ = '(';
-    *w++ = char('1' + file_of(from));
-    *w++ = char('1' + rank_of(from));
-    *w++ = ')';
-    return w;
+    return put_kif_line_end(w, columns, spent, total, alternatives);
 }
+
+// The pieces on the squares and the side to move: all that a KIF move's
+// text needs, kept along a line at the cost of a few stores a move.
+struct PlainBoard {
+    std::array<Piece, SQUARE_NB> squares{};
+    Color side = BLACK;
+
+    PlainBoard() = default;
+    explicit PlainBoard(const Position& pos) : side(pos.side_to_move()) {
+        std::copy_n(pos.board(), SQUARE_NB, squares.begin());
+    }
+    // The piece that m moves, as it stands before the move.
+    PieceType moving(Move m) const { return is_drop(m) ? drop_type(m) : type_of(squares[from_sq(m)]); }
+    void apply(Move m) {
+        Piece pc;
+        if (is_drop(m)) {
+            pc = make_piece(side, drop_type(m));
+        } else {
+            pc = squares[from_sq(m)];
+            squares[from_sq(m)] = NO_PIECE;
+        }
+        squares[to_sq(m)] = is_promotion(m) ? promote(pc) : pc;
+        side = ~side;
+    }
+};
 
 uint32_t saturating_add(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
 
@@ -191,10 +278,12 @@ public:
     using Err = Error<Kind>;
     static constexpr bool KI2 = std::is_same_v<Kind, Ki2ErrorKind>;
 
-    explicit KifFamilyWriter(const GameRecord& record) : r_(record) {}
+    // KI2 names its moves from the legal ones, which takes the position.
+    explicit KifFamilyWriter(const GameRecord& record) : r_(record), check_(KI2 || !record.moves_checked()) {}
 
     std::optional<Err> write(std::string& text) {
         if (auto e = pos_.reset(r_.init_position_sfen())) return Err(Kind::BAD_START_POSITION, nested(*e));
+        start_ = board_ = PlainBoard(pos_.position());
         out_.reserve(size_estimate());
         append_metadata(out_, r_.metadata);
         auto handicap = r_.metadata.attributes.find("手合割");
@@ -220,6 +309,8 @@ public:
 
         State start;
         Line main = line_from(r_.first_child(GameRecord::root_node_id()), 1);
+        // Room for the replay's plies up front, instead of growing it by copies.
+        if (check_) pos_.position().reserve_plies(std::min<size_t>(main.nodes.size(), Replay::HISTORY_PLIES) + 1);
         if (auto e = write_line(main, start, true)) return *e;
         if (auto e = write_variations(std::move(main))) return *e;
 
@@ -266,29 +357,22 @@ private:
         return line;
     }
 
-    bool has_later_sibling(NodeId node) const {
-        NodeId parent = r_.node_parent(node);
-        if (parent == NO_NODE) return false;
-        bool seen = false;
-        for (NodeId c : r_.children(parent)) {
-            if (seen) return true;
-            seen = c == node;
-        }
-        return false;
-    }
-
     // The position and state just after `node`, replayed from the start.
     State replay_to(NodeId node) {
         std::vector<const MoveRecord*> path;
         for (NodeId n = node; n != GameRecord::root_node_id(); n = r_.node_parent(n))
             if (const MoveRecord* m = r_.node_move(n)) path.push_back(m);
-        [[maybe_unused]] auto e = pos_.reset(r_.init_position_sfen());
+        if (check_) (void)pos_.reset(r_.init_position_sfen());
+        board_ = start_;
         State st;
         for (auto it = path.rbegin(); it != path.rend(); ++it) {
-            Color mover = pos_.position().side_to_move();
+            Color mover = board_.side;
             st.totals[mover] = saturating_add(st.totals[mover], (*it)->time_ms().value_or(0));
-            [[maybe_unused]] bool ok = pos_.apply((*it)->move()).has_value();
-            assert(ok);
+            if (check_) {
+                [[maybe_unused]] bool ok = pos_.apply((*it)->move()).has_value();
+                assert(ok);
+            }
+            board_.apply((*it)->move());
             st.previous = to_sq((*it)->move());
         }
         return st;
@@ -304,11 +388,14 @@ private:
     std::optional<Err> write_move(const MoveRecord& m, uint64_t ply, State& st, bool main, size_t index,
                                   bool alternatives) {
         Move move = m.move();
-        Color mover = pos_.position().side_to_move();
-        Move32 full = pos_.position().move32_from_move(move);
-        if (!is_valid_board_move(move) || !pos_.position().is_legal_move32(full)) {
-            if (main) return Err(Kind::ILLEGAL_MOVE, index);
-            return Err(Kind::BAD_MOVE, "illegal variation move at ply " + std::to_string(ply));
+        Color mover = board_.side;
+        Move32 full = Move32(0);
+        if (check_) {
+            full = pos_.position().move32_from_move(move);
+            if (!is_valid_board_move(move) || !pos_.position().is_legal_move32(full)) {
+                if (main) return Err(Kind::ILLEGAL_MOVE, index);
+                return Err(Kind::BAD_MOVE, "illegal variation move at ply " + std::to_string(ply));
+            }
         }
         if constexpr (KI2) {
             std::string text;
@@ -321,22 +408,24 @@ private:
             if (m.eval() || m.comment()) flush_ki2();
         } else {
             st.totals[mover] = saturating_add(st.totals[mover], m.time_ms().value_or(0));
-            char text[KIF_MOVE_TEXT_ROOM];
-            char* end = put_kif_move_text(text, pos_.position(), move, st.previous);
-            append_kif_move_line(out_, ply, {text, size_t(end - text)}, m.time_ms(), st.totals[mover], alternatives);
+            char line[KIF_MOVE_LINE_ROOM];
+            char* end = put_kif_move_line(line, ply, board_.moving(move), move, st.previous, m.time_ms(),
+                                          st.totals[mover], alternatives);
+            out_.append(line, size_t(end - line));
         }
         if (auto eval = m.eval()) {
             out_ += "**評価値=";
             append_line(out_, std::to_string(eval->value));
         }
         if (auto c = m.comment()) append_comments(out_, *c);
-        pos_.apply_legal(full);
+        if (check_) pos_.apply_legal(full);
+        board_.apply(move);
         st.previous = to_sq(move);
         return std::nullopt;
     }
 
     void write_terminal(const SpecialMoveRecord& t, uint64_t ply, const State& st) {
-        Color mover = pos_.position().side_to_move();
+        Color mover = board_.side;
         // KI2 has no terminal line: its comments follow the closing sentence.
         if constexpr (KI2) {
             flush_ki2();
@@ -344,7 +433,7 @@ private:
             if (t.comment) append_comments(out_, *t.comment);
         } else {
             uint32_t total = saturating_add(st.totals[mover], t.time_ms.value_or(0));
-            append_kif_move_line(out_, ply, kif_terminal_word(t), t.time_ms, total, false);
+            append_kif_terminal_line(out_, ply, kif_terminal_word(t), t.time_ms, total);
             if (t.comment) append_comments(out_, *t.comment);
             append_line(out_, format_kif_summary(t, mover, ply - 1));
         }
@@ -355,7 +444,7 @@ private:
         for (size_t i = 0; i < line.nodes.size(); ++i) {
             NodeId n = line.nodes[i];
             if (const MoveRecord* m = r_.node_move(n)) {
-                if (auto e = write_move(*m, line.plies[i], st, main, index++, has_later_sibling(n))) return e;
+                if (auto e = write_move(*m, line.plies[i], st, main, index++, r_.next_sibling(n) != NO_NODE)) return e;
             } else {
                 write_terminal(*r_.node_terminal(n), line.plies[i], st);
             }
@@ -414,7 +503,11 @@ private:
     }
 
     const GameRecord& r_;
+    // Whether each move is tested and played on a position; a record whose
+    // moves were checked as it was built is written from the plain board.
+    const bool check_;
     Replay pos_;
+    PlainBoard start_, board_;
     std::string out_;
     std::string ki2_line_;
     size_t ki2_count_ = 0, ki2_width_ = 0;
