@@ -130,12 +130,8 @@ Move32 undoable_last_move(const Position& pos) {
     return is_valid_board_move(last) ? last : Move32(0);
 }
 
-// Above the root the stored last move is one that was applied, so a board
-// move: the common road checks neither it nor the root's refusal. At the
-// root a dropped history can leave a last move that names the move but
-// cannot be undone. Flattened, so that the undo is inlined: a call of its
-// own costs as much as undoing a quiet move.
-// Out of line: its messages would give the common road a large frame.
+// An undo that is not of the last applied move, or at the root. Out of
+// line: its messages would give the common road a large frame.
 template <class M>
 [[gnu::noinline]] PyObject* undo_refused(Position& pos, M m) {
     Move32 last = pos.last_move();
@@ -143,6 +139,11 @@ template <class M>
     return raise(*pos.undo_move32(last));
 }
 
+// Above the root the stored last move is one that was applied, so a board
+// move: the common road checks neither it nor the root's refusal. At the
+// root a dropped history can leave a last move that names the move but
+// cannot be undone. Flattened, so that the undo is inlined: a call of its
+// own costs as much as undoing a quiet move.
 template <class M>
 [[gnu::flatten]] PyObject* undo(Position& pos, M m) {
     Move32 last = pos.last_move();
