@@ -148,7 +148,9 @@ template <Color Us>
 }
 
 // The destination of the k-th move (from 0) to the squares of t: the last
-// square in the order with at most k squares of t before it.
+// square in the order with at most k squares of t before it. A search, for
+// the many squares of a drop; a piece's few targets are placed one by one
+// instead (select).
 inline Square nth_square(Color us, Bitboard t, uint32_t k) {
     const Bitboard* before = ORDER.before[us];
     int lo = 0, hi = SQUARE_NB;
