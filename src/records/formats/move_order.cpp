@@ -169,7 +169,7 @@ inline Square nth_square(Color us, Bitboard t, uint32_t k) {
 MoveOrder::MoveOrder(const Position& pos)
     : pos_(pos), us_(pos.side_to_move()), king_(pos.king_square(us_)), own_(pos.pieces(us_)),
       empty_(~pos.pieces()), them_(pos.pieces(~us_)), target_(~own_), drop_target_(empty_),
-      suspects_((pos.blockers_for_king(us_) & own_) | SQUARE_BBS[king_]), in_check_(pos.in_check()) {
+      pinned_(pos.blockers_for_king(us_) & own_), in_check_(pos.in_check()) {
     if (!in_check_) return;
     // Only the king moves out of a double check; otherwise the others capture
     // the checker or step in between.
@@ -233,6 +233,19 @@ constexpr RankTables make_rank_tables() {
 
 alignas(64) constexpr RankTables RANKS = make_rank_tables();
 
+// The pawns' pushes have no origin square, and none is in a zone: their
+// moves into the zone are the ones that promote.
+static_assert(!PROMOTION_ZONE_BB[BLACK].test(SQ_NONE) && !PROMOTION_ZONE_BB[WHITE].test(SQ_NONE));
+
+// The destinations of a kept piece whose moves promote.
+template <Color Us>
+inline Bitboard promoting(Bitboard t, Square from) {
+    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
+    // Outside the zone, only a move into it promotes (a lance's or a
+    // knight's move out of the zone cannot leave it).
+    return zone.test(from) ? t : t & zone;
+}
+
 }  // namespace
 
 template <Color Us>
@@ -244,16 +257,6 @@ Bitboard MoveOrder::king_targets() {
     return king_targets_;
 }
 
-// The filter of the legal generator: whatever stands on the king's square
-// steps onto no attacked square, a pinned piece stays on its line.
-template <Color Us, PieceType Pt>
-[[gnu::always_inline]] inline Bitboard MoveOrder::legal(Square from, Bitboard t) {
-    if (!suspects_.test(from)) return t;
-    if (from != king_) return on_line_of_pin(from, king_, t);
-    if constexpr (Pt == KING) return king_targets<Us>() & t;
-    return safe_king_targets<Us>(pos_, from, t);
-}
-
 // Every pawn pushes at most one square, so one set holds them all and a
 // destination names its pawn.
 template <Color Us>
@@ -262,7 +265,7 @@ inline Bitboard MoveOrder::pawn_pushes() const {
     Bitboard pushes =
         (Us == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1) : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1)) &
         target_;
-    for (Bitboard pinned = (pawns & suspects_).and_not(SQUARE_BBS[king_]); pinned;) {
+    for (Bitboard pinned = pawns & pinned_; pinned;) {
         Square from = pinned.pop_lsb(), to = Square(Us == BLACK ? from - 1 : from + 1);
         if (direction_of(to, king_) != direction_of(from, king_)) pushes.clear(to);
     }
@@ -270,14 +273,16 @@ inline Bitboard MoveOrder::pawn_pushes() const {
 }
 
 // Each piece's legal destinations kept, the quiet ones counted: one attack
-// lookup a piece serves every block and the selection.
+// lookup a piece serves every block and the selection. The filter of the
+// legal generator applies to few pieces: the king on king_ steps onto no
+// attacked square, a pinned piece stays on its line.
 template <Color Us, PieceType Pt>
 [[gnu::always_inline]] inline void MoveOrder::gather_rank_of(int rank) {
-    Targets* out = gathered_ + rank_begin_[rank];
+    uint32_t kept = rank_begin_[rank];
     const Bitboard quiet_squares = empty_ & plain_squares<Us, Pt>();
     uint32_t quiet = 0;
-    auto keep = [&](Square from, Bitboard t) {
-        *out++ = {{t.p[0], t.p[1]}, from};
+    auto keep = [&](Square from, Bitboard t) __attribute__((always_inline)) {
+        targets_[kept++] = {{t.p[0], t.p[1]}, from, uint8_t(rank)};
         quiet += uint32_t((t & quiet_squares).count());
     };
     if constexpr (Pt == PAWN) {
@@ -287,13 +292,21 @@ template <Color Us, PieceType Pt>
         // check, from the king's square only.
         keep(king_, king_targets<Us>());
     } else {
-        for (Bitboard pieces = pos_.pieces(Us, Pt); pieces;) {
-            const Square from = pieces.pop_lsb();
-            keep(from, legal<Us, Pt>(from, attacks_of<Us, Pt>(from, pos_.pieces()) & target_));
-        }
+        const Bitboard occupied = pos_.pieces();
+        // Word by word, so that a piece's word is known without a test.
+        auto piece = [&]<int Part>(uint64_t bit) __attribute__((always_inline)) {
+            const Square from = Square(63 * Part + int(bit));
+            Bitboard t = attacks_of<Us, Pt>(from, occupied) & target_;
+            if (Pt == KING && from == king_) t &= king_targets<Us>();
+            else if (pinned_.p[Part] >> bit & 1) [[unlikely]] t = on_line_of_pin(from, king_, t);
+            keep(from, t);
+        };
+        const Bitboard pieces = pos_.pieces(Us, Pt);
+        for (uint64_t w = pieces.p[0]; w; w &= w - 1) piece.template operator()<0>(uint64_t(std::countr_zero(w)));
+        for (uint64_t w = pieces.p[1]; w; w &= w - 1) piece.template operator()<1>(uint64_t(std::countr_zero(w)));
     }
-    rank_begin_[rank + 1] = uint8_t(out - gathered_);
-    counts_[0][rank] = uint16_t(quiet);
+    rank_begin_[rank + 1] = uint8_t(kept);
+    quiet_[rank] = uint16_t(quiet);
 }
 
 template <Color Us>
@@ -307,51 +320,45 @@ template <Color Us>
 }
 
 template <Color Us>
-inline Bitboard MoveOrder::in_block(int block, int rank, const Targets& t) const {
+inline Bitboard MoveOrder::in_block(int block, const Targets& t) const {
     const Bitboard s = t.squares() & (block & 2 ? them_ : empty_);
-    if (!(block & 1)) return s & RANKS.plain[Us][rank];
-    if (!RANKS.promotes[rank]) return Bitboard();
-    // Outside the zone, only a move into it promotes (a lance's or a
-    // knight's move out of the zone cannot leave it); the pawns' pushes are
-    // all moves into it.
-    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
-    return t.from != SQ_NONE && zone.test(t.from) ? s : s & zone;
+    if (!(block & 1)) return s & RANKS.plain[Us][t.rank];
+    if (!RANKS.promotes[t.rank]) return Bitboard();
+    return promoting<Us>(s, t.from);
 }
 
-template <Color Us, PieceType Pt>
-[[gnu::always_inline]] inline void MoveOrder::count_blocks_of(int rank) {
-    constexpr Bitboard zone = PROMOTION_ZONE_BB[Us];
-    uint32_t quiet_promotions = 0, captures = 0, capturing_promotions = 0;
-    for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i) {
-        const Bitboard t = gathered_[i].squares();
-        captures += uint32_t((t & them_ & plain_squares<Us, Pt>()).count());
-        if constexpr (is_promotable(Pt)) {
-            // Outside the zone, only a move into it promotes; the pawns'
-            // pushes into it come from outside.
-            const Bitboard promotion = Pt != PAWN && zone.test(gathered_[i].from) ? t : t & zone;
-            // Most pieces stand out of reach of the zone.
-            if (!promotion) continue;
-            quiet_promotions += uint32_t((promotion & empty_).count());
-            capturing_promotions += uint32_t((promotion & them_).count());
-        }
+// The blocks past the quiet one in one sweep over every kept piece; by rank
+// they are counted only in the block an index falls in.
+template <Color Us>
+[[gnu::noinline]] void MoveOrder::count_totals() {
+    if (totals_known_) return;
+    totals_known_ = true;
+    gather_ranks_to<Us>(RANK_NB);
+    uint32_t quiet = 0, quiet_promotions = 0, captures = 0, capturing_promotions = 0;
+    for (uint16_t c : quiet_) quiet += c;
+    for (const Targets* g = targets_; g != targets_ + rank_begin_[RANK_NB]; ++g) {
+        const Bitboard t = g->squares();
+        captures += uint32_t((t & them_ & RANKS.plain[Us][g->rank]).count());
+        if (!RANKS.promotes[g->rank]) continue;
+        const Bitboard promotion = promoting<Us>(t, g->from);
+        // Most pieces stand out of reach of the zone.
+        if (!promotion) continue;
+        quiet_promotions += uint32_t((promotion & empty_).count());
+        capturing_promotions += uint32_t((promotion & them_).count());
     }
-    counts_[1][rank] = uint16_t(quiet_promotions);
-    counts_[2][rank] = uint16_t(captures);
-    counts_[3][rank] = uint16_t(capturing_promotions);
+    block_totals_[0] = uint16_t(quiet);
+    block_totals_[1] = uint16_t(quiet_promotions);
+    block_totals_[2] = uint16_t(captures);
+    block_totals_[3] = uint16_t(capturing_promotions);
 }
 
 template <Color Us>
-[[gnu::noinline]] void MoveOrder::count_blocks() {
-    if (blocks_counted_) return;
-    blocks_counted_ = true;
-    gather_ranks_to<Us>(RANK_NB);
-    uint32_t sums[BOARD_BLOCK_NB] = {};
-    for_each_rank([&]<int R>() __attribute__((always_inline)) {
-        count_blocks_of<Us, RANK_TYPE[R]>(R);
-        for (int block = 0; block < BOARD_BLOCK_NB; ++block) sums[block] += counts_[block][R];
-        return true;
-    });
-    for (int block = 0; block < BOARD_BLOCK_NB; ++block) block_counts_[block] = uint16_t(sums[block]);
+uint32_t MoveOrder::count_in_block(int block, int rank) const {
+    if (block == 0) return quiet_[rank];
+    uint32_t n = 0;
+    for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i)
+        n += uint32_t(in_block<Us>(block, targets_[i]).count());
+    return n;
 }
 
 template <Color Us>
@@ -388,13 +395,13 @@ template <Color Us>
 int MoveOrder::block_targets(int block, int rank, Targets* out) const {
     int n = 0;
     for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i) {
-        const Bitboard t = in_block<Us>(block, rank, gathered_[i]);
+        const Bitboard t = in_block<Us>(block, targets_[i]);
         if (!t) continue;
-        const Square from = gathered_[i].from;
+        const Square from = targets_[i].from;
         // Insertion by origin: a rank has few pieces.
         int j = n++;
         for (; j > 0 && ORDER.order[Us][out[j - 1].from] > ORDER.order[Us][from]; --j) out[j] = out[j - 1];
-        out[j] = {{t.p[0], t.p[1]}, from};
+        out[j] = {{t.p[0], t.p[1]}, from, uint8_t(rank)};
     }
     return n;
 }
@@ -406,13 +413,32 @@ struct Places {
     uint64_t words[2];
 };
 
+// Each square as its place's bit, so that placing a set of squares is a
+// table read a square rather than a chain of stores into one word.
+struct PlaceBits {
+    Places of[COLOR_NB][SQUARE_NB];
+};
+
+constexpr PlaceBits make_place_bits() {
+    PlaceBits t{};
+    for (int c = 0; c < COLOR_NB; ++c)
+        for (int s = 0; s < SQUARE_NB; ++s) {
+            const unsigned place = ORDER.order[c][s];
+            t.of[c][s].words[place >> 6] = uint64_t(1) << (place & 63);
+        }
+    return t;
+}
+
+alignas(64) constexpr PlaceBits PLACE_BITS = make_place_bits();
+
 inline Places places_of(Color us, Bitboard t) {
-    Places p{};
+    const Places* bits = PLACE_BITS.of[us];
+    uint64_t low = 0, high = 0;
     t.for_each_square([&](Square s) {
-        const unsigned place = ORDER.order[us][s];
-        p.words[place >> 6] |= uint64_t(1) << (place & 63);
+        low |= bits[s].words[0];
+        high |= bits[s].words[1];
     });
-    return p;
+    return {{low, high}};
 }
 
 // The place of the k-th (from 0) of the squares.
@@ -424,27 +450,77 @@ inline unsigned nth_place(Places p, uint32_t k) {
     return 64 * part + unsigned(std::countr_zero(w));
 }
 
+// The moves of up to four pieces as one set of bits, four to a place: the
+// bit of piece i (by origin) at place p is 4p + i, so the set's order is
+// the order of the moves.
+constexpr int SPREAD_PIECES = 4;
+
+struct SpreadPlaces {
+    uint64_t words[(SQUARE_NB * SPREAD_PIECES + 63) / 64] = {};
+
+    void add(Color us, int piece, Bitboard t) {
+        t.for_each_square([&](Square s) {
+            const unsigned bit = unsigned(ORDER.order[us][s]) * SPREAD_PIECES + unsigned(piece);
+            words[bit >> 6] |= uint64_t(1) << (bit & 63);
+        });
+    }
+    // The bit of the k-th (from 0) move.
+    unsigned nth(uint32_t k) const {
+        unsigned part = 0;
+        for (uint32_t c; k >= (c = uint32_t(std::popcount(words[part]))); ++part) k -= c;
+        uint64_t w = words[part];
+        for (; k; --k) w &= w - 1;
+        return 64 * part + unsigned(std::countr_zero(w));
+    }
+};
+
+// The move of a kind's piece from origin (none for the pawns' pushes) to the
+// square at a place in the order.
+template <Color Us>
+inline Move move_to(int block, int rank, unsigned place, Square origin) {
+    const Square to = ORDER.square_at[Us][place];
+    const Square from = rank == 0 ? Square(Us == BLACK ? to + 1 : to - 1) : origin;
+    return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
+}
+
 }  // namespace
 
 // A piece reaches few squares: placing each in the order and counting off
 // the first k is cheaper than a search over the board.
 template <Color Us>
 Move MoveOrder::select(int block, int rank, uint32_t k) const {
-    auto move = [&](unsigned place, Square origin) {
-        const Square to = ORDER.square_at[Us][place];
-        const Square from = rank == 0 ? Square(Us == BLACK ? to + 1 : to - 1) : origin;
-        return Move((from << 7) | to | (block & 1 ? MOVE_PROMOTION_FLAG : 0));
-    };
-    if (rank_begin_[rank + 1] - rank_begin_[rank] == 1) {
-        // One piece, or the pawns' pushes: nothing to sort.
-        const Targets& only = gathered_[rank_begin_[rank]];
-        return move(nth_place(places_of(Us, in_block<Us>(block, rank, only)), k), only.from);
+    auto move = [&](unsigned place, Square origin) { return move_to<Us>(block, rank, place, origin); };
+    const Targets* first = targets_ + rank_begin_[rank];
+    const int pieces = rank_begin_[rank + 1] - rank_begin_[rank];
+    if (pieces == 1)  // one piece, or the pawns' pushes: nothing to sort
+        return move(nth_place(places_of(Us, in_block<Us>(block, *first)), k), first->from);
+    if (pieces <= SPREAD_PIECES) {
+        // The pieces by origin, those with no move in the block left out.
+        const Targets* by_origin[SPREAD_PIECES];
+        int n = 0;
+        for (const Targets* g = first; g != first + pieces; ++g) {
+            if (!in_block<Us>(block, *g)) continue;
+            int j = n++;
+            for (; j > 0 && ORDER.order[Us][by_origin[j - 1]->from] > ORDER.order[Us][g->from]; --j)
+                by_origin[j] = by_origin[j - 1];
+            by_origin[j] = g;
+        }
+        SpreadPlaces spread;
+        for (int i = 0; i < n; ++i) spread.add(Us, i, in_block<Us>(block, *by_origin[i]));
+        const unsigned bit = spread.nth(k);
+        return move(bit / SPREAD_PIECES, by_origin[bit % SPREAD_PIECES]->from);
     }
+    return select_among_many<Us>(block, rank, k);
+}
+
+// Many pieces of a kind (promoted ones, in a position set up so):
+// destinations in order, at each the pieces reaching it in the order of
+// their origins. Out of line, so that its arrays do not weigh on the
+// common selection.
+template <Color Us>
+[[gnu::noinline]] Move MoveOrder::select_among_many(int block, int rank, uint32_t k) const {
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
-    if (n == 1) return move(nth_place(places_of(Us, targets[0].squares()), k), targets[0].from);
-    // Destinations in order, at each the pieces reaching it in the order of
-    // their origins.
     Places places[SQUARE_NB];
     Places all{};
     for (int i = 0; i < n; ++i) {
@@ -457,7 +533,7 @@ Move MoveOrder::select(int block, int rank, uint32_t k) const {
             const int bit = std::countr_zero(w);
             for (int i = 0; i < n; ++i)
                 if ((places[i].words[part] >> bit & 1) && k-- == 0)
-                    return move(unsigned(64 * part + bit), targets[i].from);
+                    return move_to<Us>(block, rank, unsigned(64 * part + bit), targets[i].from);
         }
     return MOVE_NONE;  // not reached: k is below the rank's count in the block
 }
@@ -472,23 +548,24 @@ Move MoveOrder::move_at_for(uint32_t k) {
             gather_rank_of<Us, RANK_TYPE[R]>(R);
             gathered_ranks_ = uint8_t(R + 1);
         }
-        if (k < counts_[0][R]) {
+        if (k < quiet_[R]) {
             found = select<Us>(0, R, k);
             return false;
         }
-        k -= counts_[0][R];
+        k -= quiet_[R];
         return true;
     });
     if (found != MOVE_NONE) return found;
-    count_blocks<Us>();
+    count_totals<Us>();
     for (int block = 1; block < BOARD_BLOCK_NB; ++block) {
-        if (k >= block_counts_[block]) {
-            k -= block_counts_[block];
+        if (k >= block_totals_[block]) {
+            k -= block_totals_[block];
             continue;
         }
         for (int r = 0;; ++r) {
-            if (k < counts_[block][r]) return select<Us>(block, r, k);
-            k -= counts_[block][r];
+            const uint32_t n = count_in_block<Us>(block, r);
+            if (k < n) return select<Us>(block, r, k);
+            k -= n;
         }
     }
     count_drops<Us>();
@@ -506,10 +583,10 @@ uint32_t MoveOrder::index_of_for(Move m) {
     const Bitboard before = ORDER.before[Us][ORDER.order[Us][to]];
     uint32_t index = 0;
     if (is_drop(m)) {
-        count_blocks<Us>();
+        count_totals<Us>();
         count_drops<Us>();
         const int rank = PIECE_RANK[drop_type(m)];
-        for (uint16_t c : block_counts_) index += c;
+        for (uint16_t c : block_totals_) index += c;
         for (int r = 0; r < rank; ++r) index += drop_counts_[r];
         return index + uint32_t((drop_targets<Us>(rank) & before).count());
     }
@@ -519,13 +596,13 @@ uint32_t MoveOrder::index_of_for(Move m) {
     if (block == 0) {
         gather_ranks_to<Us>(rank + 1);
     } else {
-        count_blocks<Us>();
-        for (int b = 0; b < block; ++b) index += block_counts_[b];
+        count_totals<Us>();
+        for (int b = 0; b < block; ++b) index += block_totals_[b];
     }
-    for (int r = 0; r < rank; ++r) index += counts_[block][r];
+    for (int r = 0; r < rank; ++r) index += count_in_block<Us>(block, r);
     // One piece, or the pawns' pushes: the moves before are those to squares before.
     if (rank_begin_[rank + 1] - rank_begin_[rank] == 1)
-        return index + uint32_t((in_block<Us>(block, rank, gathered_[rank_begin_[rank]]) & before).count());
+        return index + uint32_t((in_block<Us>(block, targets_[rank_begin_[rank]]) & before).count());
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
     const uint8_t from_order = ORDER.order[Us][from];
@@ -539,14 +616,14 @@ uint32_t MoveOrder::index_of_for(Move m) {
 
 uint32_t MoveOrder::size() {
     if (us_ == BLACK) {
-        count_blocks<BLACK>();
+        count_totals<BLACK>();
         count_drops<BLACK>();
     } else {
-        count_blocks<WHITE>();
+        count_totals<WHITE>();
         count_drops<WHITE>();
     }
     uint32_t n = drop_total_;
-    for (uint16_t c : block_counts_) n += c;
+    for (uint16_t c : block_totals_) n += c;
     return n;
 }
 

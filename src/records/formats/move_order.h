@@ -60,6 +60,7 @@ private:
     struct Targets {
         uint64_t words[2];
         Square from;  // SQ_NONE for the pushes of all pawns, whose origins follow from their destinations
+        uint8_t rank;
 
         Bitboard squares() const { return {words[0], words[1]}; }
     };
@@ -69,16 +70,15 @@ private:
 
     // Each rank's pieces are gathered once, in order and as far as a
     // question needs: their legal destinations are kept, and the rank's
-    // quiet moves counted. The other blocks are counted from what was kept,
-    // once every rank is gathered.
+    // quiet moves counted. The other blocks are totalled from what was kept
+    // once every rank is gathered, and counted by rank only in the block a
+    // question falls in.
     template <Color Us, PieceType Pt> void gather_rank_of(int rank);
     template <Color Us> void gather_ranks_to(int end);
-    template <Color Us> void count_blocks();
-    template <Color Us, PieceType Pt> void count_blocks_of(int rank);
+    template <Color Us> void count_totals();
+    template <Color Us> uint32_t count_in_block(int block, int rank) const;
     template <Color Us> void count_drops();
 
-    // A piece's destinations that leave its king safe.
-    template <Color Us, PieceType Pt> Bitboard legal(Square from, Bitboard t);
     template <Color Us> Bitboard pawn_pushes() const;
     // The legal destinations of the king on king_, computed once, when a
     // question first reaches the king's rank.
@@ -86,10 +86,11 @@ private:
     template <Color Us> Bitboard drop_targets(int rank) const;
 
     // A rank's kept destinations reduced to one block.
-    template <Color Us> Bitboard in_block(int block, int rank, const Targets& t) const;
+    template <Color Us> Bitboard in_block(int block, const Targets& t) const;
     // The non-empty destinations of a rank's pieces in one block, by origin.
     template <Color Us> int block_targets(int block, int rank, Targets* out) const;
     template <Color Us> Move select(int block, int rank, uint32_t k) const;
+    template <Color Us> Move select_among_many(int block, int rank, uint32_t k) const;
 
     const Position& pos_;
     Color us_;
@@ -97,26 +98,25 @@ private:
     Bitboard own_, empty_, them_;
     // Destinations of board moves (other than the king's) and of drops.
     Bitboard target_, drop_target_;
-    // Pinned pieces and whatever stands on king_, whose moves the filter tests.
-    Bitboard suspects_;
+    // Pieces that stand alone between the king and a slider of the other side.
+    Bitboard pinned_;
     bool in_check_;
 
     bool king_known_ = false;
     Bitboard king_targets_;
     // The ranks below gathered_ranks_ are gathered: rank r's pieces are
-    // gathered_[rank_begin_[r] .. rank_begin_[r + 1]), and counts_[0][r] its
-    // quiet moves. The other blocks' counts and every block's sum exist once
-    // blocks_counted_.
+    // targets_[rank_begin_[r] .. rank_begin_[r + 1]), and quiet_[r] its
+    // quiet moves. The totals of the other blocks exist once totals_known_.
     uint8_t gathered_ranks_ = 0;
-    bool blocks_counted_ = false;
+    bool totals_known_ = false;
     bool drops_counted_ = false;
     uint8_t rank_begin_[RANK_NB + 1] = {0};
-    uint16_t counts_[BOARD_BLOCK_NB][RANK_NB];
-    uint16_t block_counts_[BOARD_BLOCK_NB];
+    uint16_t quiet_[RANK_NB];
+    uint16_t block_totals_[BOARD_BLOCK_NB];
     uint16_t drop_counts_[DROP_RANK_NB];
     uint16_t drop_total_;
     // A side may hold a piece on every square, in a position loaded outside play.
-    Targets gathered_[SQUARE_NB];
+    Targets targets_[SQUARE_NB];
 };
 
 }  // namespace zelkor
