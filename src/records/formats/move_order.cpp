@@ -295,6 +295,9 @@ template <Color Us, PieceType Pt>
         const Bitboard occupied = pos_.pieces();
         // Word by word, so that a piece's word is known without a test.
         auto piece = [&]<int Part>(uint64_t bit) __attribute__((always_inline)) {
+            // The first word holds 63 squares, the second 18: told so, the
+            // compiler drops the word tests of the attack lookups.
+            if (bit >= (Part == 0 ? 63u : 18u)) __builtin_unreachable();
             const Square from = Square(63 * Part + int(bit));
             Bitboard t = attacks_of<Us, Pt>(from, occupied) & target_;
             if (Pt == KING && from == king_) t &= king_targets<Us>();
