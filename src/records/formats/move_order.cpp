@@ -330,8 +330,9 @@ inline Bitboard MoveOrder::in_block(int block, const Targets& t) const {
     return promoting<Us>(s, t.from);
 }
 
-// The blocks past the quiet one in one sweep over every kept piece; by rank
-// they are counted only in the block an index falls in.
+// The blocks past the quiet one in one sweep over every kept piece, kind by
+// kind so that what a kind may do is known while its pieces are counted; by
+// rank they are counted only in the block an index falls in.
 template <Color Us>
 [[gnu::noinline]] void MoveOrder::count_totals() {
     if (totals_known_) return;
@@ -339,16 +340,21 @@ template <Color Us>
     gather_ranks_to<Us>(RANK_NB);
     uint32_t quiet = 0, quiet_promotions = 0, captures = 0, capturing_promotions = 0;
     for (uint16_t c : quiet_) quiet += c;
-    for (const Targets* g = targets_; g != targets_ + rank_begin_[RANK_NB]; ++g) {
-        const Bitboard t = g->squares();
-        captures += uint32_t((t & them_ & RANKS.plain[Us][g->rank]).count());
-        if (!RANKS.promotes[g->rank]) continue;
-        const Bitboard promotion = promoting<Us>(t, g->from);
-        // Most pieces stand out of reach of the zone.
-        if (!promotion) continue;
-        quiet_promotions += uint32_t((promotion & empty_).count());
-        capturing_promotions += uint32_t((promotion & them_).count());
-    }
+    for_each_rank([&]<int R>() __attribute__((always_inline)) {
+        constexpr PieceType Pt = RANK_TYPE[R];
+        for (const Targets* g = targets_ + rank_begin_[R]; g != targets_ + rank_begin_[R + 1]; ++g) {
+            const Bitboard t = g->squares();
+            captures += uint32_t((t & them_ & plain_squares<Us, Pt>()).count());
+            if constexpr (is_promotable(Pt)) {
+                const Bitboard promotion = Pt == PAWN ? t & PROMOTION_ZONE_BB[Us] : promoting<Us>(t, g->from);
+                // Most pieces stand out of reach of the zone.
+                if (!promotion) continue;
+                quiet_promotions += uint32_t((promotion & empty_).count());
+                capturing_promotions += uint32_t((promotion & them_).count());
+            }
+        }
+        return true;
+    });
     block_totals_[0] = uint16_t(quiet);
     block_totals_[1] = uint16_t(quiet_promotions);
     block_totals_[2] = uint16_t(captures);
