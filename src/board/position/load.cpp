@@ -32,9 +32,11 @@ std::optional<SfenError> Position::set_position_state(const PositionState& s) {
     uint64_t board_key = s.side_to_move == WHITE ? ZOBRIST.side_key : 0;
     for (int i = 0; i < SQUARE_NB; ++i) {
         Piece p = s.board[i];
+        if (p == NO_PIECE) continue;
+        // Keyed even when its code names no type, as compute_keys does.
+        board_key ^= psq_key(p, Square(i));
         if (type_of(p) == NO_PIECE_TYPE) continue;
         bb.toggle(color_of(p), type_of(p), Square(i));
-        board_key ^= psq_key(p, Square(i));
         if (type_of(p) == KING) kings[color_of(p)] = Square(i);
     }
     if (auto e = material_error(count_material(bb, s.hands.data()))) return e;
