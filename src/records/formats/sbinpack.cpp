@@ -75,6 +75,7 @@ public:
         out_.put(uint16_t(count));
         // As the reader will: from the start's own state, caches afresh.
         scratch_.load(start.position_state());
+        scratch_.position().reserve_plies(std::min<size_t>(count, Replay::HISTORY_PLIES) + 1);
         int32_t previous = options_.stem_score;
         for_each_chain_move(record_, first, through_terminals, [&](const MoveRecord& m) {
             if (unencodable_) return;
