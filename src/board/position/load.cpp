@@ -6,9 +6,18 @@
 
 namespace zelkor {
 
-Position::Position() {
+Position::Position(EmptyLoad) {
     init_geometry();
     (void)set_position_state(PositionState());  // an empty board always loads
+}
+
+// A copy of the one empty position is a few block copies, where a load walks
+// the board and works out its caches.
+Position::Position() : Position(empty_position()) {}
+
+const Position& Position::empty_position() {
+    static const Position empty{EmptyLoad{}};
+    return empty;
 }
 
 Position hirate_position() {

@@ -201,6 +201,11 @@ public:
     std::pair<uint64_t, uint64_t> compute_keys() const;
 
 private:
+    // Loads the empty board; the default constructor copies one made so.
+    struct EmptyLoad {};
+    explicit Position(EmptyLoad);
+    static const Position& empty_position();
+
     void compute_caches_for_state(StateInfo& st) const;
     template <Color C> void compute_slider_info(StateInfo& st) const;
     template <Color Us> void update_repetition(StateInfo& st) const;
