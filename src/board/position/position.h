@@ -138,9 +138,8 @@ public:
     // ---- Moves --------------------------------------------------------------
     // Applies a legal move of the side to move Us; gives_check must be
     // gives_check(m). Without Verdict the new ply is not compared with the
-    // plies before it and reads as no repetition: for a replay that never
-    // asks (a record reader), where that scan is most of the cost of a ply
-    // past the board update.
+    // plies before it and reads as no repetition: a replay that never asks
+    // (a record reader) skips the scan back through up to seven earlier plies.
     template <Color Us, bool Verdict = true> void apply_move32_with_gives_check(Move32 m, bool gives_check);
     template <bool Verdict = true>
     void apply_move32_with_gives_check_for(Move32 m, bool gives_check) {
