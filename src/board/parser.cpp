@@ -4,6 +4,9 @@
 #include "common/text.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <iterator>
 
 namespace zelkor {
 
@@ -127,10 +130,13 @@ std::optional<SfenError> parse_sfen(std::string_view text, PositionState& out) {
 
 std::string generate_sfen(const Piece* board, const Hand* hands, Color side_to_move, std::optional<uint32_t> ply) {
     constexpr std::string_view LETTERS = "?PLNSBRGK";
-    std::string out;
-    out.reserve(96);
+    // Written into a fixed buffer, one string made at the end: the longest
+    // text (a promoted piece on every square, full hands, a ten-digit ply)
+    // is well under its size.
+    char text[256];
+    char* out = text;
     for (int r = 0; r < 9; ++r) {
-        if (r) out += '/';
+        if (r) *out++ = '/';
         int empty = 0;
         for (int f = 8; f >= 0; --f) {
             Piece p = board[make_square(f, r)];
@@ -138,36 +144,37 @@ std::string generate_sfen(const Piece* board, const Hand* hands, Color side_to_m
                 ++empty;
                 continue;
             }
-            if (empty) out += char('0' + empty), empty = 0;
+            if (empty) *out++ = char('0' + empty), empty = 0;
             PieceType pt = type_of(p);
             char c = '?';
             if (pt != NO_PIECE_TYPE && pt <= DRAGON) {
-                if (is_promoted(pt)) out += '+';
+                if (is_promoted(pt)) *out++ = '+';
                 c = LETTERS[pt == KING ? KING : demote(pt)];
                 if (color_of(p) == WHITE) c = char(c | 0x20);
             }
-            out += c;
+            *out++ = c;
         }
-        if (empty) out += char('0' + empty);
+        if (empty) *out++ = char('0' + empty);
     }
-    out += side_to_move == BLACK ? " b " : " w ";
+    std::memcpy(out, side_to_move == BLACK ? " b " : " w ", 3);
+    out += 3;
     // A hand edited by hand may hold only bits between the fields; it has no
     // pieces to write, and the field must not be left blank.
-    size_t hand_start = out.size();
+    const char* hand_start = out;
     constexpr PieceType ORDER[7] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
     for (Color c : {BLACK, WHITE})
         for (PieceType pt : ORDER) {
             uint32_t k = hands[c].count(pt);
             if (!k) continue;
-            if (k > 1) out += std::to_string(k);
-            out += c == BLACK ? LETTERS[pt] : char(LETTERS[pt] | 0x20);
+            if (k > 1) out = std::to_chars(out, std::end(text), k).ptr;
+            *out++ = c == BLACK ? LETTERS[pt] : char(LETTERS[pt] | 0x20);
         }
-    if (out.size() == hand_start) out += '-';
+    if (out == hand_start) *out++ = '-';
     if (ply) {
-        out += ' ';
-        out += std::to_string(*ply);
+        *out++ = ' ';
+        out = std::to_chars(out, std::end(text), *ply).ptr;
     }
-    return out;
+    return std::string(text, out);
 }
 
 }  // namespace zelkor

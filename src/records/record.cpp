@@ -233,10 +233,9 @@ NodeIds GameRecord::extend_main_line(std::vector<MoveRecord> moves) {
     // Each node is the only child of the one before: the main leaf has none.
     for (MoveRecord& move : moves) {
         NodeId id = NodeId(entries_.size());
-        GameRecordEntry& e = entries_.emplace_back();
-        e.parent = previous;
-        e.payload.emplace<MoveRecord>(std::move(move));
         entries_[previous].first_child = entries_[previous].last_child = id;
+        // Made in place with its move: no empty payload to replace.
+        entries_.emplace_back(previous, NO_NODE, NO_NODE, NO_NODE, std::move(move));
         previous = id;
     }
     return {first, NodeId(entries_.size())};

@@ -3,7 +3,8 @@
 // checked road (legality, then apply). Every 200 applied moves the position
 // drops its history, so a line of any length holds a bounded number of
 // plies; nothing here looks back further than the position itself (no
-// repetition verdict is read), and dropping the history changes nothing else.
+// repetition verdict is read, so none is worked out), and dropping the
+// history changes nothing else.
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -29,14 +30,14 @@ public:
     // nothing when m is not legal (the position is then unchanged).
     std::optional<Move32> apply(Move m) {
         Move32 m32 = Move32(m);
-        if (!pos_.apply_if_legal(m32)) return std::nullopt;
+        if (!pos_.apply_if_legal<false>(m32)) return std::nullopt;
         count_ply();
         return m32;
     }
 
     // For a move known to be legal, such as one taken from the legal list.
     void apply_legal(Move32 m32) {
-        pos_.apply_move32_with_gives_check_for(m32, gives_check(m32));
+        pos_.apply_move32_with_gives_check_for<false>(m32, gives_check(m32));
         count_ply();
     }
 

@@ -1,5 +1,7 @@
+#include <initializer_list>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "board/initial_positions.h"
@@ -228,13 +230,23 @@ TEST(sbinpack_read_errors) {
         uint32_t n = uint32_t(payload.size());
         return cat({{'S', 'B', 'I', 'N', uint8_t(n), uint8_t(n >> 8), 0, 0}, payload});
     };
+    // A position code from its codes in stream order, each repeated a number of times.
+    auto packed = [](std::initializer_list<std::pair<const char*, int>> codes) {
+        std::string bits;
+        for (auto [code, n] : codes)
+            while (n--) bits.append(code);
+        Bytes b(32, 0);
+        for (size_t k = 0; k < bits.size(); ++k)
+            if (bits[k] == '1') b[k / 8] |= uint8_t(1 << (k % 8));
+        return b;
+    };
     // Both king fields 127, an empty board, box golds to the end.
-    Bytes kingless(32, 0);
-    std::string bits(1, '0');
-    bits.append(14, '1').append(81, '0');
-    for (int i = 0; i < 32; ++i) bits += "11011";
-    for (size_t k = 0; k < bits.size(); ++k)
-        if (bits[k] == '1') kingless[k / 8] |= uint8_t(1 << (k % 8));
+    const Bytes kingless = packed({{"0", 1}, {"1", 14}, {"0", 81}, {"11011", 32}});
+    // Kings on 5i and 5a (fields 44 and 36, low bit first), an empty board,
+    // five golds in black's hand: a count the hand holds but no game has.
+    // Box codes (a gold, then pawns) fill the rest.
+    const Bytes five_golds =
+        packed({{"0", 1}, {"0011010", 1}, {"0010010", 1}, {"0", 79}, {"11100", 5}, {"11011", 1}, {"010", 44}});
     struct Case {
         Bytes bytes;
         const char* error;
@@ -254,6 +266,7 @@ TEST(sbinpack_read_errors) {
         {block(cat({chain, {0x04, 0x00}})), ""},
         {block(cat({Bytes(32, 0), {0, 0, 0, 0, 0, 0, 0, 0}})), "PackedSfen(InvalidCursor)"},
         {block(cat({kingless, {0, 0, 0, 0, 0, 0, 0, 0}})), "UnencodablePosition(MissingKing)"},
+        {block(cat({five_golds, {0, 0, 0, 0, 0, 0, 0, 0}})), "UnencodablePosition(TooManyPieces)"},
         {block(cat({chain, {0x04, 0x00}, chain, {0x04, 0x00}})), "multiple chains not supported"},
         {cat({block(cat({chain, {0x04, 0x00}})), block(cat({chain, {0x04, 0x00}}))}), "multiple chains not supported"},
         // A fault in a later chain comes before the count of chains.

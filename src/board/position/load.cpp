@@ -6,9 +6,18 @@
 
 namespace zelkor {
 
-Position::Position() {
+Position::Position(EmptyLoad) {
     init_geometry();
     (void)set_position_state(PositionState());  // an empty board always loads
+}
+
+// A copy of the one empty position is a few block copies, where a load walks
+// the board and works out its caches.
+Position::Position() : Position(empty_position()) {}
+
+const Position& Position::empty_position() {
+    static const Position empty{EmptyLoad{}};
+    return empty;
 }
 
 Position hirate_position() {
@@ -24,21 +33,38 @@ std::optional<SfenError> Position::set_sfen(std::string_view sfen) {
 }
 
 std::optional<SfenError> Position::set_position_state(const PositionState& s) {
-    if (auto e = check_material(s)) return e;
-    board_.fill(NO_PIECE);
-    for (int i = 0; i < SQUARE_NB; ++i) board_[i] = s.board[i];
+    // One pass over the squares gives the bitboards, king squares and board
+    // key; the material test reads its counts off those bitboards, before
+    // anything of the position changes.
+    BitboardSet bb{};
+    Square kings[COLOR_NB] = {SQ_NONE, SQ_NONE};
+    uint64_t board_key = s.side_to_move == WHITE ? ZOBRIST.side_key : 0;
+    for (int i = 0; i < SQUARE_NB; ++i) {
+        Piece p = s.board[i];
+        if (p == NO_PIECE) continue;
+        // Keyed even when its code names no type, as compute_keys does.
+        board_key ^= psq_key(p, Square(i));
+        if (type_of(p) == NO_PIECE_TYPE) continue;
+        bb.toggle(color_of(p), type_of(p), Square(i));
+        if (type_of(p) == KING) kings[color_of(p)] = Square(i);
+    }
+    if (auto e = material_error(count_material(bb, s.hands.data()))) return e;
+    bb.recompute_combined();
+    std::copy(s.board.begin(), s.board.end(), board_.begin());
+    bb_ = bb;
+    king_square_[BLACK] = kings[BLACK];
+    king_square_[WHITE] = kings[WHITE];
     hands_[BLACK] = s.hands[BLACK];
     hands_[WHITE] = s.hands[WHITE];
     side_to_move_ = s.side_to_move;
     game_ply_ = s.ply;
     set_entering_king_rule(0, 0, 0);
     states_.reset();
-    rebuild_bitboards();
-    auto [bk, hk] = compute_keys();
-    board_key_ = bk;
-    hand_key_ = hk;
+    compute_caches_for_state(*states_.top());
+    board_key_ = board_key;
+    hand_key_ = zelkor::hand_key(BLACK, hands_[BLACK]) + zelkor::hand_key(WHITE, hands_[WHITE]);
     StateInfo* root = states_.top();
-    root->board_key = bk;
+    root->board_key = board_key;
     root->stm_hand = hands_[side_to_move_];
     Square their_king = king_square_[~side_to_move_];
     loaded_outside_play_ = pieces(BLACK, KING).count() > 1 || pieces(WHITE, KING).count() > 1 ||
@@ -56,19 +82,6 @@ PositionState Position::position_state() const {
 }
 
 std::string Position::sfen() const { return generate_sfen(board_.data(), hands_, side_to_move_, game_ply_); }
-
-void Position::rebuild_bitboards() {
-    bb_ = BitboardSet{};
-    king_square_[BLACK] = king_square_[WHITE] = SQ_NONE;
-    for (int i = 0; i < SQUARE_NB; ++i) {
-        Piece p = board_[i];
-        if (type_of(p) == NO_PIECE_TYPE) continue;
-        bb_.toggle(color_of(p), type_of(p), Square(i));
-        if (type_of(p) == KING) king_square_[color_of(p)] = Square(i);
-    }
-    bb_.recompute_combined();
-    compute_caches_for_state(*states_.top());
-}
 
 void Position::compute_caches_for_state(StateInfo& st) const {
     compute_slider_info<BLACK>(st);

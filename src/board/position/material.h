@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "board/bitboard_set.h"
 #include "board/parser.h"
 #include "types/hand.h"
 #include "types/piece.h"
@@ -31,16 +32,31 @@ constexpr uint32_t piece_set_count(PieceType pt) {
     return SET[pt];
 }
 
+// The same from a board's bitboards: a promoted type counts as its base type.
+inline Material count_material(const BitboardSet& bb, const Hand* hands) {
+    Material m{};
+    for (unsigned pt = PAWN; pt <= GOLD; ++pt) {
+        PieceType t = PieceType(pt);
+        m[pt] = uint32_t(bb.by_type[t].count() + (is_promotable(t) ? bb.by_type[promote(t)].count() : 0)) +
+                hands[BLACK].count(t) + hands[WHITE].count(t);
+    }
+    return m;
+}
+
 // What every load refuses: a type with more pieces than a hand field counts.
 // One side could capture them all and carry out of its field, and move
 // generation is bounded only for positions within these counts.
-inline std::optional<SfenError> check_material(const PositionState& s) {
-    Material m = count_material(s.board.data(), s.hands.data());
+inline std::optional<SfenError> material_error(const Material& m) {
     for (unsigned pt = PAWN; pt <= GOLD; ++pt)
         if (m[pt] > Hand::capacity(PieceType(pt)))
             return SfenError(SfenErrorKind::TOO_MANY_PIECES, ErrorArg::word("PieceType(" + std::to_string(pt) + ")"),
                              m[pt], Hand::capacity(PieceType(pt)));
     return std::nullopt;
+}
+
+// The same test from a state, square by square.
+inline std::optional<SfenError> check_material(const PositionState& s) {
+    return material_error(count_material(s.board.data(), s.hands.data()));
 }
 
 }  // namespace zelkor

@@ -137,19 +137,23 @@ public:
 
     // ---- Moves --------------------------------------------------------------
     // Applies a legal move of the side to move Us; gives_check must be
-    // gives_check(m).
-    template <Color Us> void apply_move32_with_gives_check(Move32 m, bool gives_check);
+    // gives_check(m). Without Verdict the new ply is not compared with the
+    // plies before it and reads as no repetition: a replay that never asks
+    // (a record reader) skips the scan back through up to seven earlier plies.
+    template <Color Us, bool Verdict = true> void apply_move32_with_gives_check(Move32 m, bool gives_check);
+    template <bool Verdict = true>
     void apply_move32_with_gives_check_for(Move32 m, bool gives_check) {
-        side_to_move_ == BLACK ? apply_move32_with_gives_check<BLACK>(m, gives_check)
-                               : apply_move32_with_gives_check<WHITE>(m, gives_check);
+        side_to_move_ == BLACK ? apply_move32_with_gives_check<BLACK, Verdict>(m, gives_check)
+                               : apply_move32_with_gives_check<WHITE, Verdict>(m, gives_check);
     }
     void apply_move32(Move32 m) { apply_move32_with_gives_check_for(m, gives_check(m)); }
     // The road every move from outside takes: nothing changes unless m is
     // legal. An empty piece field passes the legality test, so the field is
     // filled in from the board before the move is applied and recorded
     // (check detection reads it); m is updated to the move applied.
+    template <bool Verdict = true>
     bool apply_if_legal(Move32& m) {
-        return side_to_move_ == BLACK ? apply_if_legal_for<BLACK>(m) : apply_if_legal_for<WHITE>(m);
+        return side_to_move_ == BLACK ? apply_if_legal_for<BLACK, Verdict>(m) : apply_if_legal_for<WHITE, Verdict>(m);
     }
     // The same for a move without its piece field, which comes from the
     // board as move32_from_move would complete it; `applied` receives the
@@ -196,7 +200,11 @@ public:
     std::pair<uint64_t, uint64_t> compute_keys() const;
 
 private:
-    void rebuild_bitboards();
+    // Loads the empty board; the default constructor copies one made so.
+    struct EmptyLoad {};
+    explicit Position(EmptyLoad);
+    static const Position& empty_position();
+
     void compute_caches_for_state(StateInfo& st) const;
     template <Color C> void compute_slider_info(StateInfo& st) const;
     template <Color Us> void update_repetition(StateInfo& st) const;
@@ -210,7 +218,7 @@ private:
     template <Color Us> bool king_step_is_legal(Square from, Square to) const;
     template <Color Us> bool is_legal_move32_for(Move32 m) const;
     template <Color Us> bool gives_check_for(Move32 m) const;
-    template <Color Us> bool apply_if_legal_for(Move32& m);
+    template <Color Us, bool Verdict> bool apply_if_legal_for(Move32& m);
     template <Color Us> bool apply_if_legal_for(Move m, Move32& applied);
 
     void put_piece(Piece p, Square s) {

@@ -64,7 +64,7 @@ template <Color Us>
     return checkers;
 }
 
-template <Color Us>
+template <Color Us, bool Verdict>
 inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) {
     constexpr Color Them = ~Us;
     Square to = to_sq(m);
@@ -119,15 +119,15 @@ inline void Position::apply_move32_with_gives_check(Move32 m, bool gives_check) 
     board_key_ = bk;
     hand_key_ = hk;
     st->board_key = bk;
-    update_repetition<Us>(*st);
+    if constexpr (Verdict) update_repetition<Us>(*st);
     assert(pos_is_ok());
 }
 
-template <Color Us>
+template <Color Us, bool Verdict>
 inline bool Position::apply_if_legal_for(Move32& m) {
     if (!is_legal_move32_for<Us>(m)) return false;
     if (piece_after(m) == NO_PIECE) m = move32_from_move(move16(m));
-    apply_move32_with_gives_check<Us>(m, gives_check_for<Us>(m));
+    apply_move32_with_gives_check<Us, Verdict>(m, gives_check_for<Us>(m));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/position/packed_sfen.h"
+#include "board/position/position_code.h"
 #include "common/varint.h"
 #include "records/formats/move_order.h"
 #include "records/replay.h"
@@ -74,6 +75,7 @@ public:
         out_.put(uint16_t(count));
         // As the reader will: from the start's own state, caches afresh.
         scratch_.load(start.position_state());
+        scratch_.position().reserve_plies(std::min<size_t>(count, Replay::HISTORY_PLIES) + 1);
         int32_t previous = options_.stem_score;
         for_each_chain_move(record_, first, through_terminals, [&](const MoveRecord& m) {
             if (unencodable_) return;
@@ -223,9 +225,12 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
             if (auto e = set_packed_sfen(pos, h->data(), uint16_t(word & MAX_MOVE_NUMBER)))
                 return SbinpackError(K::PACKED_SFEN, nested(*e));
             // A start the writer could not write back (a king missing, more
-            // pieces than a game has) is refused here too.
-            PositionBytes again;
-            if (auto e = to_packed_sfen(pos, again)) return SbinpackError(K::UNENCODABLE_POSITION, nested(*e));
+            // pieces than a game has) is refused here too. A decoded board
+            // holds only pieces with codes, so the counts are all a write
+            // could fail on.
+            std::array<uint8_t, 8> box;
+            if (auto k = piece_box(pos, box))
+                return SbinpackError(K::UNENCODABLE_POSITION, nested(position_encode_error(*k)));
             uint16_t count = load_le<uint16_t>(h->data() + 38);
             int32_t score = load_le<int16_t>(h->data() + 32);
             bool keep = chains == 0;
