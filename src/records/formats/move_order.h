@@ -98,7 +98,8 @@ private:
     Bitboard own_, empty_, them_;
     // Destinations of board moves (other than the king's) and of drops.
     Bitboard target_, drop_target_;
-    // Pieces that stand alone between the king and a slider of the other side.
+    // The side's pieces that stand alone between its king and a slider of the
+    // other side: pinned, they keep to that line.
     Bitboard pinned_;
     bool in_check_;
 
