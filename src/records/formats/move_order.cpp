@@ -346,7 +346,7 @@ template <Color Us>
             const Bitboard t = g->squares();
             captures += uint32_t((t & them_ & plain_squares<Us, Pt>()).count());
             if constexpr (is_promotable(Pt)) {
-                const Bitboard promotion = Pt == PAWN ? t & PROMOTION_ZONE_BB[Us] : promoting<Us>(t, g->from);
+                const Bitboard promotion = promoting<Us>(t, g->from);
                 // Most pieces stand out of reach of the zone.
                 if (!promotion) continue;
                 quiet_promotions += uint32_t((promotion & empty_).count());
@@ -450,13 +450,17 @@ inline Places places_of(Color us, Bitboard t) {
     return {{low, high}};
 }
 
+// The k-th (from 0) set bit of a word that has more than k.
+inline unsigned nth_bit(uint64_t w, uint32_t k) {
+    for (; k; --k) w &= w - 1;
+    return unsigned(std::countr_zero(w));
+}
+
 // The place of the k-th (from 0) of the squares.
 inline unsigned nth_place(Places p, uint32_t k) {
     const uint32_t low = uint32_t(std::popcount(p.words[0]));
     const int part = k >= low;
-    uint64_t w = p.words[part];
-    for (k -= part ? low : 0; k; --k) w &= w - 1;
-    return 64 * part + unsigned(std::countr_zero(w));
+    return 64 * part + nth_bit(p.words[part], part ? k - low : k);
 }
 
 // The moves of up to four pieces as one set of bits, four to a place: the
@@ -477,9 +481,7 @@ struct SpreadPlaces {
     unsigned nth(uint32_t k) const {
         unsigned part = 0;
         for (uint32_t c; k >= (c = uint32_t(std::popcount(words[part]))); ++part) k -= c;
-        uint64_t w = words[part];
-        for (; k; --k) w &= w - 1;
-        return 64 * part + unsigned(std::countr_zero(w));
+        return 64 * part + nth_bit(words[part], k);
     }
 };
 
@@ -504,20 +506,12 @@ Move MoveOrder::select(int block, int rank, uint32_t k) const {
     if (pieces == 1)  // one piece, or the pawns' pushes: nothing to sort
         return move(nth_place(places_of(Us, in_block<Us>(block, *first)), k), first->from);
     if (pieces <= SPREAD_PIECES) {
-        // The pieces by origin, those with no move in the block left out.
-        const Targets* by_origin[SPREAD_PIECES];
-        int n = 0;
-        for (const Targets* g = first; g != first + pieces; ++g) {
-            if (!in_block<Us>(block, *g)) continue;
-            int j = n++;
-            for (; j > 0 && ORDER.order[Us][by_origin[j - 1]->from] > ORDER.order[Us][g->from]; --j)
-                by_origin[j] = by_origin[j - 1];
-            by_origin[j] = g;
-        }
+        Targets by_origin[SPREAD_PIECES];
+        const int n = block_targets<Us>(block, rank, by_origin);
         SpreadPlaces spread;
-        for (int i = 0; i < n; ++i) spread.add(Us, i, in_block<Us>(block, *by_origin[i]));
+        for (int i = 0; i < n; ++i) spread.add(Us, i, by_origin[i].squares());
         const unsigned bit = spread.nth(k);
-        return move(bit / SPREAD_PIECES, by_origin[bit % SPREAD_PIECES]->from);
+        return move(bit / SPREAD_PIECES, by_origin[bit % SPREAD_PIECES].from);
     }
     return select_among_many<Us>(block, rank, k);
 }
