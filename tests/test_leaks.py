@@ -436,11 +436,12 @@ CALLS = {
 }
 
 WARM_UP = 200
-ROUNDS = 3
+ROUNDS = 5
 REPEATS = 2000
 # Caches inside numpy and the interpreter settle by a few KiB either way, now
-# and then in one round only; a leak grows the heap in every round, and one
-# 32-byte block kept per call shows as 64 kB.
+# and then in one round only, and pickling's over the first three or four
+# rounds; a leak grows the heap in every round, and one 32-byte block kept
+# per call shows as 64 kB.
 BOUND = 8 * 1024
 
 
