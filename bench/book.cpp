@@ -122,7 +122,8 @@ int main(int argc, char** argv) {
     }
     // find is the search alone; in place adds reading the entry's moves where
     // they lie; get copies them into an entry.
-    for (auto [name, keys] : {std::pair{"hit", &hits}, std::pair{"miss", &misses}}) {
+    for (auto [name, set] : {std::pair{"hit", &hits}, std::pair{"miss", &misses}}) {
+        const std::vector<uint64_t>* keys = set;  // a lambda can capture it, a binding not before clang 16
         size_t found = 0;
         double find_s = best_time(5, [&] {
             for (uint64_t k : *keys) found += book.find(k) != StaticBook::NOT_FOUND;

@@ -234,8 +234,7 @@ NodeIds GameRecord::extend_main_line(std::vector<MoveRecord> moves) {
     for (MoveRecord& move : moves) {
         NodeId id = NodeId(entries_.size());
         entries_[previous].first_child = entries_[previous].last_child = id;
-        // Made in place with its move: no empty payload to replace.
-        entries_.emplace_back(previous, NO_NODE, NO_NODE, NO_NODE, std::move(move));
+        entries_.emplace_back(previous, std::move(move));
         previous = id;
     }
     return {first, NodeId(entries_.size())};

@@ -218,8 +218,41 @@ struct GameRecordMetadata {
 // Node ids are dense: 0 is the root, then the nodes in creation order.
 using NodeId = uint32_t;
 inline constexpr NodeId NO_NODE = UINT32_MAX;
-// Nodes added in one call are consecutive.
-using NodeIds = std::ranges::iota_view<NodeId, NodeId>;
+// Nodes added in one call are consecutive: the ids first .. last - 1. Its
+// own type rather than std::views::iota, which clang 14 cannot compile with
+// the standard library of GCC 12.
+class NodeIds {
+public:
+    class iterator {
+    public:
+        using iterator_concept = std::forward_iterator_tag;
+        using value_type = NodeId;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        explicit iterator(NodeId id) : id_(id) {}
+        NodeId operator*() const { return id_; }
+        iterator& operator++() {
+            ++id_;
+            return *this;
+        }
+        iterator operator++(int) { return iterator(id_++); }
+        bool operator==(const iterator& other) const { return id_ == other.id_; }
+
+    private:
+        NodeId id_ = 0;
+    };
+
+    NodeIds(NodeId first, NodeId last) : first_(first), last_(last) {}
+    iterator begin() const { return iterator(first_); }
+    iterator end() const { return iterator(last_); }
+    size_t size() const { return last_ - first_; }
+    bool empty() const { return first_ == last_; }
+    NodeId front() const { return first_; }
+    NodeId back() const { return last_ - 1; }
+
+private:
+    NodeId first_, last_;
+};
 
 // One node. Children are a singly linked list through next_sibling, with
 // both ends kept so that a main continuation goes in front and a variation
@@ -235,6 +268,11 @@ struct GameRecordEntry {
     NodeId next_sibling = NO_NODE;
     NodeId last_child = NO_NODE;
     std::variant<std::monostate, MoveRecord, OutOfLine<SpecialMoveRecord>> payload = {};
+
+    GameRecordEntry() = default;
+    // A leaf holding a move, made in place: no empty payload to replace.
+    GameRecordEntry(NodeId parent, MoveRecord&& move)
+        : parent(parent), payload(std::in_place_type<MoveRecord>, std::move(move)) {}
 
     bool operator==(const GameRecordEntry&) const = default;
 };
@@ -381,7 +419,7 @@ inline ChildIds::iterator& ChildIds::iterator::operator++() {
     return *this;
 }
 
-static_assert(std::ranges::forward_range<ChildIds>);
+static_assert(std::ranges::forward_range<ChildIds> && std::ranges::sized_range<NodeIds>);
 
 // How the main line ended: its terminal's result and texts, and its number of moves.
 GameResultInfo game_result_info_from_record(const GameRecord& record);

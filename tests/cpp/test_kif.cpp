@@ -124,7 +124,7 @@ TEST(kif_corpus_reads_as_the_files_say) {
     using K = SpecialMoveKind;
     using R = GameResult;
     constexpr auto NONE = std::nullopt;
-    constexpr std::string_view HIRATE = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
+    static constexpr std::string_view HIRATE = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
     struct Row {
         std::string file;
         size_t moves;
