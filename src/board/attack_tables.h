@@ -162,6 +162,14 @@ inline constexpr Bitboard LAST_TWO_RANKS_BB[COLOR_NB] = {detail::rank_range_bb(0
 inline constexpr Bitboard SECOND_LAST_RANK_BB[COLOR_NB] = {detail::rank_range_bb(1, 1), detail::rank_range_bb(7, 7)};
 
 template <Color C> inline Bitboard pawn_attacks(Square s) { return PAWN_ATTACKS[s][C]; }
+// The squares in front of a set of C's pawns: where they step and what they
+// attack. Pawns on the last rank are gone before the shift, so no bit leaves
+// its file.
+template <Color C>
+inline Bitboard pawn_fronts(Bitboard pawns) {
+    pawns = pawns.and_not(LAST_RANK_BB[C]);
+    return C == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1) : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1);
+}
 template <Color C> inline Bitboard knight_attacks(Square s) { return KNIGHT_ATTACKS[s][C]; }
 template <Color C> inline Bitboard silver_attacks(Square s) { return SILVER_ATTACKS[s][C]; }
 template <Color C> inline Bitboard gold_attacks(Square s) { return GOLD_ATTACKS[s][C]; }

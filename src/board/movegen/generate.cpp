@@ -47,13 +47,6 @@ inline Move* emit_either(Move* list, uint32_t m, bool promote, bool plain) {
     return list + plain;
 }
 
-template <Color Us>
-inline Bitboard pawn_pushes(Bitboard pawns) {
-    // Pawns on the last rank are gone before the shift, so no bit leaves its file.
-    pawns = pawns.and_not(LAST_RANK_BB[Us]);
-    return Us == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1) : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1);
-}
-
 // Pieces that can promote moving from `from`: inside the zone every target
 // gets both forms; outside, the zone targets come first with both forms,
 // then the others as plain moves.
@@ -88,7 +81,7 @@ Move* generate_board_moves(const Position& pos, Move* list, Bitboard target, Sus
     const Bitboard own = b.by_color[Us], occ = b.occupied;
 
     Move* start = list;
-    (pawn_pushes<Us>(b.by_type[PAWN] & own) & target).for_each_square([&](Square to) {
+    (pawn_fronts<Us>(b.by_type[PAWN] & own) & target).for_each_square([&](Square to) {
         Square from = Square(Us == BLACK ? to + 1 : to - 1);
         uint8_t f = RANK_FLAGS[Us][to];
         list = emit_either(list, (uint32_t(from) << 7) | to, f & IN_ZONE, f & NOT_LAST);

@@ -122,19 +122,32 @@ alignas(64) constexpr auto NEAR_BB = make_near_table();
 template <Color Us>
 [[gnu::noinline]] Bitboard safe_king_targets(const Position& pos, Square from, Bitboard t) {
     if (!t) return t;
+    constexpr Color Them = ~Us;
     const Bitboard occ = pos.pieces() ^ SQUARE_BBS[from];
     const BitboardSet& b = pos.bitboards();
-    const Bitboard them = pos.pieces(~Us);
+    const Bitboard them = pos.pieces(Them);
+    const Bitboard near = them & NEAR_BB[from];
     Bitboard attacked;
-    for (Bitboard near = them & NEAR_BB[from]; near;) {
-        const Square s = near.pop_lsb();
-        attacked |= piece_attacks<~Us>(type_of(pos.piece_on(s)), s, occ);
-    }
-    for (Bitboard far = them.and_not(NEAR_BB[from]) & (b.bishop_horse | b.rook_dragon | b.by_type[LANCE]); far;) {
-        const Square s = far.pop_lsb();
-        if ((ROOK_EMPTY_ATTACKS[s] | BISHOP_EMPTY_ATTACKS[s]) & t)
-            attacked |= piece_attacks<~Us>(type_of(pos.piece_on(s)), s, occ);
-    }
+    // Kind by kind rather than through the piece on each square: the kinds
+    // stand in varying order round a king, which a dispatch per piece would
+    // have to guess.
+    auto add = [&](Bitboard pieces, auto attacks) __attribute__((always_inline)) {
+        for (; pieces;) attacked |= attacks(pieces.pop_lsb());
+    };
+    attacked |= pawn_fronts<Them>(near & b.by_type[PAWN]);
+    add(near & b.by_type[KNIGHT], [](Square s) { return knight_attacks<Them>(s); });
+    add(near & b.silver_hdk, [](Square s) { return silver_attacks<Them>(s); });
+    add(near & b.golds_hdk, [](Square s) { return gold_attacks<Them>(s); });
+    // A slider counts only when its empty-board line meets a target.
+    auto add_slider = [&](Bitboard pieces, auto attacks) __attribute__((always_inline)) {
+        for (; pieces;) {
+            const Square s = pieces.pop_lsb();
+            if ((ROOK_EMPTY_ATTACKS[s] | BISHOP_EMPTY_ATTACKS[s]) & t) attacked |= attacks(s);
+        }
+    };
+    add_slider(them & b.by_type[LANCE], [&](Square s) { return lance_attacks<Them>(s, occ); });
+    add_slider(them & b.bishop_horse, [&](Square s) { return bishop_attacks(s, occ); });
+    add_slider(them & b.rook_dragon, [&](Square s) { return rook_attacks(s, occ); });
     return t.and_not(attacked);
 }
 
@@ -261,10 +274,9 @@ Bitboard MoveOrder::king_targets() {
 // destination names its pawn.
 template <Color Us>
 inline Bitboard MoveOrder::pawn_pushes() const {
+    // A pawn on the last rank (set up so) has no front on its file.
     const Bitboard pawns = pos_.pieces(Us, PAWN).and_not(LAST_RANK_BB[Us]);
-    Bitboard pushes =
-        (Us == BLACK ? Bitboard(pawns.p[0] >> 1, pawns.p[1] >> 1) : Bitboard(pawns.p[0] << 1, pawns.p[1] << 1)) &
-        target_;
+    Bitboard pushes = pawn_fronts<Us>(pawns) & target_;
     for (Bitboard pinned = pawns & pinned_; pinned;) {
         Square from = pinned.pop_lsb(), to = Square(Us == BLACK ? from - 1 : from + 1);
         if (direction_of(to, king_) != direction_of(from, king_)) pushes.clear(to);
