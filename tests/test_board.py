@@ -354,6 +354,7 @@ BAD_CALLS = [
     ("apply_csa", "+0055FU", ValueError, "illegal move"),
     ("apply_csa", "+2726TO", ValueError, "illegal move"),
     ("move_from_csa", "+0055OU", ValueError, "invalid CSA move"),
+    ("move_from_csa", "+1919KY", ValueError, "invalid CSA move"),
     ("move32_from_move", Move(0), ValueError, "invalid move value"),
     ("undo_move", Move.from_usi("7g7f"), ValueError, "can only undo the last move"),
     ("undo_move32", "last-move-without-piece-field", ValueError, "can only undo the last move"),

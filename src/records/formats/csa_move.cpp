@@ -9,6 +9,9 @@ Move32 move_from_csa(const Position& pos, std::string_view text) {
     bool named_promoted = is_promoted(t->named);
     PieceType named_base = named_promoted ? demote(t->named) : t->named;
     if (t->drop) return is_hand_piece(named_base) ? make_drop32(us, named_base, t->to) : Move32(0);
+    // A piece that stays on its square makes no move; on the first squares
+    // the value would even read as a special move (1111 as none, 1212 as null).
+    if (t->from == t->to) return Move32(0);
     Piece pc = pos.piece_on(t->from);
     if (pc == NO_PIECE || color_of(pc) != us) return Move32(0);
     PieceType pt = type_of(pc);
