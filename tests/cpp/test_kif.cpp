@@ -483,6 +483,11 @@ TEST(kif_reader_cases) {
         }
     }
     CHECK_EQ(kif(with("1 ７六歩(77)\n2 封じ手\n")).main_terminal()->unknown_name, "封じ手");
+    // A closing sentence's own ending is one word, as a terminal's move line
+    // reads it back once written: what follows a space or bracket is no name.
+    for (std::string_view tail : {"", "　午後5時", " (25:00)", "(1)"})
+        CHECK_EQ(kif(with("1 ７六歩(77)\nまで1手で封じ手" + std::string(tail) + "\n")).main_terminal()->unknown_name,
+                 "封じ手");
 
     // Variations: past the main line's end they continue it; below the root
     // for 0; out of range with their number; their own terminals kept.

@@ -39,10 +39,6 @@ size_t read_piece_name(std::string_view s, PieceType& out) {
     return p->bytes;
 }
 
-bool is_open_bracket(std::string_view s, size_t i) {
-    return s[i] == '(' || s.substr(i).starts_with("（");
-}
-
 // The time bracket "( 0:01/00:00:01)": the last opening bracket of the line
 // and the first closing one after it, holding a "/" and a colon.
 struct TimeBracket {
@@ -174,17 +170,10 @@ std::optional<SpecialMoveRecord> read_kif_terminal_line(std::string_view line, C
     if (after_number.size() == text.size()) return std::nullopt;
     std::string_view rest = skip_space(after_number);
     if (rest.size() == after_number.size()) return std::nullopt;
-    size_t end = 0;
-    while (end < rest.size()) {
-        int len;
-        char32_t c = char_at(rest, end, len);
-        if (is_unicode_space(c) || is_open_bracket(rest, end)) break;
-        end += size_t(len);
-    }
-    std::string_view word = rest.substr(0, end);
+    std::string_view word = leading_terminal_word(rest);
     if (word.empty()) return std::nullopt;
     SpecialMoveRecord terminal = terminal_from_kif_word(word, mover);
-    TimeBracket bracket = find_time_bracket(rest.substr(end));
+    TimeBracket bracket = find_time_bracket(rest.substr(word.size()));
     if (bracket.open != std::string_view::npos) {
         KifTime t = parse_kif_time_text(bracket.spent);
         if (!t.ok) bad_time = true;

@@ -5,6 +5,7 @@
 
 #include "board/initial_positions.h"
 #include "common/number.h"
+#include "common/text.h"
 
 namespace zelkor {
 
@@ -199,6 +200,19 @@ std::string_view kif_terminal_word(const SpecialMoveRecord& terminal) {
     return terminal.unknown_name;
 }
 
+bool is_open_bracket(std::string_view s, size_t i) { return s[i] == '(' || s.substr(i).starts_with("（"); }
+
+std::string_view leading_terminal_word(std::string_view text) {
+    size_t end = 0;
+    while (end < text.size()) {
+        char32_t c;
+        const int len = utf8_decode(text, end, c);
+        if (is_unicode_space(c) || is_open_bracket(text, end)) break;
+        end += size_t(len);
+    }
+    return text.substr(0, end);
+}
+
 std::optional<SpecialMoveRecord> terminal_from_kif_summary(std::string_view line, Color mover) {
     if (!line.starts_with("まで")) return std::nullopt;
     std::string_view text = line.substr(6);
@@ -220,10 +234,13 @@ std::optional<SpecialMoveRecord> terminal_from_kif_summary(std::string_view line
         if (contains(text, word)) return terminal_of(*find_word(word), mover);
     if (text.ends_with("詰") || contains(text, "詰み")) return terminal_of(*find_word("詰み"), mover);
     if (contains(text, "勝ち") && side) return by_side("投了", *side);
-    // Any other ending after "…手で" is kept under its own name (封じ手).
+    // Any other ending after "…手で" is kept under its own name (封じ手),
+    // a word as a terminal's move line would hold it.
     size_t at = text.find("手で");
-    if (at == std::string_view::npos || at + 6 == text.size()) return std::nullopt;
-    return terminal_from_kif_word(text.substr(at + 6), mover);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view word = leading_terminal_word(trim_unicode_space_start(text.substr(at + 6)));
+    if (word.empty()) return std::nullopt;
+    return terminal_from_kif_word(word, mover);
 }
 
 std::string format_kif_summary(const SpecialMoveRecord& terminal, Color mover, uint64_t plies) {

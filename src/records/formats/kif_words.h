@@ -23,6 +23,11 @@ std::optional<std::string_view> handicap_name(std::string_view sfen);
 SpecialMoveRecord terminal_from_kif_word(std::string_view word, Color mover);
 // The word a writer puts on the terminal's move line.
 std::string_view kif_terminal_word(const SpecialMoveRecord& terminal);
+// A terminal word at the start of `text`: up to the first space or opening
+// bracket, where a move line's time follows.
+std::string_view leading_terminal_word(std::string_view text);
+// An opening bracket, "(" or "（", at byte i of s.
+bool is_open_bracket(std::string_view s, size_t i);
 
 // Reads a closing sentence "まで64手で後手の勝ち" with `mover` to move after
 // the last move; nothing when it names no ending.
