@@ -35,7 +35,9 @@ constexpr SquareOrder square_order(Color c, Square s) {
 struct OrderTables {
     uint8_t order[COLOR_NB][SQUARE_NB];
     Square square_at[COLOR_NB][SQUARE_NB];
-    Bitboard before[COLOR_NB][SQUARE_NB + 1];  // the squares whose order is below j
+    // The squares whose order is below j; every square from j = 81 on, so
+    // that a search by halving may step past the last place.
+    Bitboard before[COLOR_NB][128];
 };
 
 constexpr OrderTables make_order_tables() {
@@ -46,9 +48,9 @@ constexpr OrderTables make_order_tables() {
             t.order[c][s] = uint8_t(o.rank * 9 + o.file);
             t.square_at[c][t.order[c][s]] = Square(s);
         }
-        for (int j = 1; j <= SQUARE_NB; ++j) {
+        for (int j = 1; j < 128; ++j) {
             t.before[c][j] = t.before[c][j - 1];
-            t.before[c][j].set(t.square_at[c][j - 1]);
+            if (j <= SQUARE_NB) t.before[c][j].set(t.square_at[c][j - 1]);
         }
     }
     return t;
@@ -160,18 +162,16 @@ template <Color Us>
     return t;
 }
 
-// The destination of the k-th move (from 0) to the squares of t: the last
-// square in the order with at most k squares of t before it. A search, for
-// the many squares of a drop; a piece's few targets are placed one by one
-// instead (select).
-inline Square nth_square(Color us, Bitboard t, uint32_t k) {
+// The place in the order of the k-th (from 0) of the squares of t, which
+// has more than k: the last place with at most k of them before it. Seven
+// halvings and no branch on the data, whose outcome a processor could not
+// foresee.
+inline unsigned nth_place(Color us, Bitboard t, uint32_t k) {
     const Bitboard* before = ORDER.before[us];
-    int lo = 0, hi = SQUARE_NB;
-    while (hi - lo > 1) {
-        int mid = (lo + hi) / 2;
-        (uint32_t((t & before[mid]).count()) <= k ? lo : hi) = mid;
-    }
-    return ORDER.square_at[us][lo];
+    unsigned place = 0;
+    for (unsigned step = 64; step; step >>= 1)
+        place += uint32_t((t & before[place + step]).count()) <= k ? step : 0;
+    return place;
 }
 
 }  // namespace
@@ -468,13 +468,6 @@ inline unsigned nth_bit(uint64_t w, uint32_t k) {
     return unsigned(std::countr_zero(w));
 }
 
-// The place of the k-th (from 0) of the squares.
-inline unsigned nth_place(Places p, uint32_t k) {
-    const uint32_t low = uint32_t(std::popcount(p.words[0]));
-    const int part = k >= low;
-    return 64 * part + nth_bit(p.words[part], part ? k - low : k);
-}
-
 // The moves of up to four pieces as one set of bits, four to a place: the
 // bit of piece i (by origin) at place p is 4p + i, so the set's order is
 // the order of the moves.
@@ -508,15 +501,16 @@ inline Move move_to(int block, int rank, unsigned place, Square origin) {
 
 }  // namespace
 
-// A piece reaches few squares: placing each in the order and counting off
-// the first k is cheaper than a search over the board.
+// One piece's k-th destination is found by halving; the moves of a few
+// pieces are laid out by place and origin in one set of bits, whose k-th
+// bit names the move.
 template <Color Us>
 Move MoveOrder::select(int block, int rank, uint32_t k) const {
     auto move = [&](unsigned place, Square origin) { return move_to<Us>(block, rank, place, origin); };
     const Targets* first = targets_ + rank_begin_[rank];
     const int pieces = rank_begin_[rank + 1] - rank_begin_[rank];
     if (pieces == 1)  // one piece, or the pawns' pushes: nothing to sort
-        return move(nth_place(places_of(Us, in_block<Us>(block, *first)), k), first->from);
+        return move(nth_place(Us, in_block<Us>(block, *first), k), first->from);
     if (pieces <= SPREAD_PIECES) {
         Targets by_origin[SPREAD_PIECES];
         const int n = block_targets<Us>(block, rank, by_origin);
@@ -587,7 +581,8 @@ Move MoveOrder::move_at_for(uint32_t k) {
     if (k >= drop_total_) return MOVE_NONE;
     for (int r = 0;; ++r) {
         if (k < drop_counts_[r])
-            return Move(MOVE_DROP_FLAG | (RANK_TYPE[size_t(r)] << 7) | nth_square(Us, drop_targets<Us>(r), k));
+            return Move(MOVE_DROP_FLAG | (RANK_TYPE[size_t(r)] << 7) |
+                        ORDER.square_at[Us][nth_place(Us, drop_targets<Us>(r), k)]);
         k -= drop_counts_[r];
     }
 }
