@@ -172,6 +172,17 @@ inline int nonzero_squares(const Piece* board) {
     return PositionEncodeError(k);
 }
 
+// Why a position just decoded from codes could not be encoded again (a king
+// missing, more pieces than a game has), if it could not. A decoded board
+// holds only pieces with codes, so the counts are all an encoding could
+// fail on: a reader refuses such a start without encoding it.
+inline std::optional<PositionEncodeError> decoded_position_encode_error(const Position& pos) {
+    std::array<uint8_t, 8> box;
+    if (auto k = piece_box(pos, box)) [[unlikely]]
+        return position_encode_error(*k);
+    return std::nullopt;
+}
+
 // The first square whose code names no piece.
 template <class Codec>
 [[gnu::cold, gnu::noinline]] PositionEncodeError uncoded_piece_error(const Piece* board) {

@@ -7,6 +7,7 @@
 #include "board/initial_positions.h"
 #include "board/parser.h"
 #include "board/position/huffman_coded_pos.h"
+#include "board/position/position_code.h"
 #include "records/replay.h"
 
 namespace zelkor {
@@ -308,8 +309,7 @@ std::optional<PackError> decode_game(const RawGame& game, Replay& replay, std::o
             return PackError(PackErrorKind::START_POSITION, nested(*e));
         // The codes can describe more pieces than a game has; no writer could
         // write such a start back.
-        PositionBytes again;
-        if (auto e = to_huffman_coded_pos(pos, again)) return PackError(PackErrorKind::UNENCODABLE_START, nested(*e));
+        if (auto e = decoded_position_encode_error(pos)) return PackError(PackErrorKind::UNENCODABLE_START, nested(*e));
     } else {
         (void)pos.set_position_state(startpos_state());
     }

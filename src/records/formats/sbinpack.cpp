@@ -224,13 +224,8 @@ std::optional<SbinpackError> read_sbinpack(std::span<const uint8_t> bytes, std::
             const uint16_t word = load_le<uint16_t>(h->data() + 36);
             if (auto e = set_packed_sfen(pos, h->data(), uint16_t(word & MAX_MOVE_NUMBER)))
                 return SbinpackError(K::PACKED_SFEN, nested(*e));
-            // A start the writer could not write back (a king missing, more
-            // pieces than a game has) is refused here too. A decoded board
-            // holds only pieces with codes, so the counts are all a write
-            // could fail on.
-            std::array<uint8_t, 8> box;
-            if (auto k = piece_box(pos, box))
-                return SbinpackError(K::UNENCODABLE_POSITION, nested(position_encode_error(*k)));
+            // A start the writer could not write back is refused here too.
+            if (auto e = decoded_position_encode_error(pos)) return SbinpackError(K::UNENCODABLE_POSITION, nested(*e));
             uint16_t count = load_le<uint16_t>(h->data() + 38);
             int32_t score = load_le<int16_t>(h->data() + 32);
             bool keep = chains == 0;
