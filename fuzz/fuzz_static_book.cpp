@@ -32,6 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(i == 0 || book.key_at(i - 1) < key, "keys out of order at %zu", i);
         FUZZ_CHECK(book.find(key) == i, "key %zu not found at its index", i);
         for (uint64_t near : {key - 1, key + 1}) {
+            // Past either end of the key range the neighbour wraps round to
+            // the other end, which is no adjacent index.
+            if ((near == UINT64_MAX && key == 0) || (near == 0 && key == UINT64_MAX)) continue;
             bool is_key = (i > 0 && book.key_at(i - 1) == near) || (i + 1 < book.size() && book.key_at(i + 1) == near);
             FUZZ_CHECK(book.contains(near) == is_key, "neighbour of key %zu found wrongly", i);
         }
