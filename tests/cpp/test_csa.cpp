@@ -367,6 +367,11 @@ TEST(csa_writer_text) {
              "P9+KY+KE+GI+KI+OU+KI+GI+KE+KY\nP+\nP-\n-\n");
     CHECK_EQ(read_csa(write(handicap)).init_position_sfen(),
              "lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1");
+    // An empty key ("$:30:03" reads so) is an attribute like any other,
+    // also when there is no time control whose key it could be taken for.
+    handicap.metadata.time_control.reset();
+    handicap.metadata.attributes = {{"", "30:03"}};
+    CHECK_EQ(read_csa(write(handicap)).metadata.attributes, handicap.metadata.attributes);
 
     Position pos = load("4k4/9/9/9/9/9/9/9/4K4 w 2P3L4N2S4GBRp2s2br 1");
     CHECK_EQ(position_to_csa(pos),

@@ -81,7 +81,7 @@ void append_header(std::string& out, const GameRecordMetadata& m) {
     for (const auto& [key, value] : m.attributes) {
         bool written = (key == "EVENT" && m.event) || (key == "SITE" && m.site) ||
                        (key == "START_TIME" && m.start_date) || (key == "END_TIME" && m.end_date) ||
-                       (key == time_key) || (key == "TIME+" && m.black_time_control) ||
+                       (m.time_control && key == time_key) || (key == "TIME+" && m.black_time_control) ||
                        (key == "TIME-" && m.white_time_control) || (key == "MAX_MOVES" && m.max_moves) ||
                        (key == "JISHOGI" && m.impasse_rule);
         if (written) continue;
