@@ -8,6 +8,7 @@
 #include "check.h"
 #include "positions.h"
 #include "records/formats/csa_move.h"
+#include "records/formats/move_order.h"
 
 using namespace zelkor;
 
@@ -177,6 +178,15 @@ TEST(checkers_after_discovered_and_double_check) {
     CHECK(line.gives_check(side));
     line.apply_move32(side);
     CHECK(line.checkers() == SQUARE_BBS[sq("5i")]);
+
+    // Loaded with white in check, black takes the king: white, kingless and
+    // with nothing to move, is in no check and has no move.
+    Position taken = load("4k4/4P4/9/9/9/2P1R2P1/9/5P3/4K4 b S10P 1");
+    taken.apply_move32(usi(taken, "5b5a+"));
+    CHECK(!taken.in_check());
+    MoveList none;
+    generate_legal(taken, none);
+    CHECK(none.size() == 0 && MoveOrder(taken).size() == 0);
 }
 
 TEST(move32_completion) {

@@ -46,7 +46,9 @@ template <Color Us>
                                                          bool drop) const {
     constexpr Color Them = ~Us;
     Square k = king_square_[Them];
-    if (k == SQ_NONE) return Bitboard();
+    // A king that is taken (a position loaded outside play allows it) is no
+    // king to check: the side to move then has none.
+    if (k == SQ_NONE || k == to) return Bitboard();
     Bitboard checkers = attacks_king_from(type_of(placed), Us, to, k) ? SQUARE_BBS[to] : Bitboard();
     if (drop) return checkers;
     Direction d = direction_of(k, from);
