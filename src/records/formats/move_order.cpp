@@ -294,7 +294,7 @@ template <Color Us, PieceType Pt>
     const Bitboard quiet_squares = empty_ & plain_squares<Us, Pt>();
     uint32_t quiet = 0;
     auto keep = [&](Square from, Bitboard t) __attribute__((always_inline)) {
-        targets_[kept++] = {{t.p[0], t.p[1]}, from, uint8_t(rank)};
+        targets_[kept++] = {{t.p[0], t.p[1]}, from};
         quiet += uint32_t((t & quiet_squares).count());
     };
     if constexpr (Pt == PAWN) {
@@ -335,10 +335,10 @@ template <Color Us>
 }
 
 template <Color Us>
-inline Bitboard MoveOrder::in_block(int block, const Targets& t) const {
+inline Bitboard MoveOrder::in_block(int block, int rank, const Targets& t) const {
     const Bitboard s = t.squares() & (block & 2 ? them_ : empty_);
-    if (!(block & 1)) return s & RANKS.plain[Us][t.rank];
-    if (!RANKS.promotes[t.rank]) return Bitboard();
+    if (!(block & 1)) return s & RANKS.plain[Us][rank];
+    if (!RANKS.promotes[rank]) return Bitboard();
     return promoting<Us>(s, t.from);
 }
 
@@ -378,7 +378,7 @@ uint32_t MoveOrder::count_in_block(int block, int rank) const {
     if (block == 0) return quiet_[rank];
     uint32_t n = 0;
     for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i)
-        n += uint32_t(in_block<Us>(block, targets_[i]).count());
+        n += uint32_t(in_block<Us>(block, rank, targets_[i]).count());
     return n;
 }
 
@@ -416,13 +416,13 @@ template <Color Us>
 int MoveOrder::block_targets(int block, int rank, Targets* out) const {
     int n = 0;
     for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i) {
-        const Bitboard t = in_block<Us>(block, targets_[i]);
+        const Bitboard t = in_block<Us>(block, rank, targets_[i]);
         if (!t) continue;
         const Square from = targets_[i].from;
         // Insertion by origin: a rank has few pieces.
         int j = n++;
         for (; j > 0 && ORDER.order[Us][out[j - 1].from] > ORDER.order[Us][from]; --j) out[j] = out[j - 1];
-        out[j] = {{t.p[0], t.p[1]}, from, uint8_t(rank)};
+        out[j] = {{t.p[0], t.p[1]}, from};
     }
     return n;
 }
@@ -510,7 +510,7 @@ Move MoveOrder::select(int block, int rank, uint32_t k) const {
     const Targets* first = targets_ + rank_begin_[rank];
     const int pieces = rank_begin_[rank + 1] - rank_begin_[rank];
     if (pieces == 1)  // one piece, or the pawns' pushes: nothing to sort
-        return move(nth_place(Us, in_block<Us>(block, *first), k), first->from);
+        return move(nth_place(Us, in_block<Us>(block, rank, *first), k), first->from);
     if (pieces <= SPREAD_PIECES) {
         Targets by_origin[SPREAD_PIECES];
         const int n = block_targets<Us>(block, rank, by_origin);
@@ -612,7 +612,7 @@ uint32_t MoveOrder::index_of_for(Move m) {
     for (int r = 0; r < rank; ++r) index += count_in_block<Us>(block, r);
     // One piece, or the pawns' pushes: the moves before are those to squares before.
     if (rank_begin_[rank + 1] - rank_begin_[rank] == 1)
-        return index + uint32_t((in_block<Us>(block, targets_[rank_begin_[rank]]) & before).count());
+        return index + uint32_t((in_block<Us>(block, rank, targets_[rank_begin_[rank]]) & before).count());
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
     const uint8_t from_order = ORDER.order[Us][from];

@@ -60,7 +60,6 @@ private:
     struct Targets {
         uint64_t words[2];
         Square from;  // SQ_NONE for the pushes of all pawns, whose origins follow from their destinations
-        uint8_t rank;
 
         Bitboard squares() const { return {words[0], words[1]}; }
     };
@@ -86,7 +85,7 @@ private:
     template <Color Us> Bitboard drop_targets(int rank) const;
 
     // A rank's kept destinations reduced to one block.
-    template <Color Us> Bitboard in_block(int block, const Targets& t) const;
+    template <Color Us> Bitboard in_block(int block, int rank, const Targets& t) const;
     // The non-empty destinations of a rank's pieces in one block, by origin.
     template <Color Us> int block_targets(int block, int rank, Targets* out) const;
     template <Color Us> Move select(int block, int rank, uint32_t k) const;
