@@ -162,16 +162,21 @@ template <Color Us>
     return t;
 }
 
-// The place in the order of the k-th (from 0) of the squares of t, which
-// has more than k: the last place with at most k of them before it. Seven
-// halvings and no branch on the data, whose outcome a processor could not
-// foresee.
+// The last place in the order with at most k moves before it, given the
+// count of moves to the places below each place: the destination of the
+// k-th move (from 0). Seven halvings and no branch on the data, whose
+// outcome a processor could not foresee.
+template <class CountBefore>
+inline unsigned place_of_nth(uint32_t k, CountBefore count_before) {
+    unsigned place = 0;
+    for (unsigned step = 64; step; step >>= 1) place += count_before(place + step) <= k ? step : 0;
+    return place;
+}
+
+// The place of the k-th (from 0) of the squares of t, which has more than k.
 inline unsigned nth_place(Color us, Bitboard t, uint32_t k) {
     const Bitboard* before = ORDER.before[us];
-    unsigned place = 0;
-    for (unsigned step = 64; step; step >>= 1)
-        place += uint32_t((t & before[place + step]).count()) <= k ? step : 0;
-    return place;
+    return place_of_nth(k, [&](unsigned place) { return uint32_t((t & before[place]).count()); });
 }
 
 }  // namespace
@@ -429,39 +434,6 @@ int MoveOrder::block_targets(int block, int rank, Targets* out) const {
 
 namespace {
 
-// Squares by their places in the order, places 0 .. 63 in the first word.
-struct Places {
-    uint64_t words[2];
-};
-
-// Each square as its place's bit, so that placing a set of squares is a
-// table read a square rather than a chain of stores into one word.
-struct PlaceBits {
-    Places of[COLOR_NB][SQUARE_NB];
-};
-
-constexpr PlaceBits make_place_bits() {
-    PlaceBits t{};
-    for (int c = 0; c < COLOR_NB; ++c)
-        for (int s = 0; s < SQUARE_NB; ++s) {
-            const unsigned place = ORDER.order[c][s];
-            t.of[c][s].words[place >> 6] = uint64_t(1) << (place & 63);
-        }
-    return t;
-}
-
-alignas(64) constexpr PlaceBits PLACE_BITS = make_place_bits();
-
-inline Places places_of(Color us, Bitboard t) {
-    const Places* bits = PLACE_BITS.of[us];
-    uint64_t low = 0, high = 0;
-    t.for_each_square([&](Square s) {
-        low |= bits[s].words[0];
-        high |= bits[s].words[1];
-    });
-    return {{low, high}};
-}
-
 // The k-th (from 0) set bit of a word that has more than k.
 inline unsigned nth_bit(uint64_t w, uint32_t k) {
     for (; k; --k) w &= w - 1;
@@ -522,29 +494,25 @@ Move MoveOrder::select(int block, int rank, uint32_t k) const {
     return select_among_many<Us>(block, rank, k);
 }
 
-// Many pieces of a kind (promoted ones, in a position set up so):
-// destinations in order, at each the pieces reaching it in the order of
-// their origins. Out of line, so that its arrays do not weigh on the
-// common selection.
+// Many pieces of a kind (promoted ones, in a position set up so): the
+// destination by halving over the moves before each place, then the pieces
+// reaching it in the order of their origins. Out of line, so that its
+// array does not weigh on the common selection.
 template <Color Us>
 [[gnu::noinline]] Move MoveOrder::select_among_many(int block, int rank, uint32_t k) const {
     Targets targets[SQUARE_NB];
     const int n = block_targets<Us>(block, rank, targets);
-    Places places[SQUARE_NB];
-    Places all{};
-    for (int i = 0; i < n; ++i) {
-        places[i] = places_of(Us, targets[i].squares());
-        all.words[0] |= places[i].words[0];
-        all.words[1] |= places[i].words[1];
-    }
-    for (int part = 0; part < 2; ++part)
-        for (uint64_t w = all.words[part]; w; w &= w - 1) {
-            const int bit = std::countr_zero(w);
-            for (int i = 0; i < n; ++i)
-                if ((places[i].words[part] >> bit & 1) && k-- == 0)
-                    return move_to<Us>(block, rank, unsigned(64 * part + bit), targets[i].from);
-        }
-    return MOVE_NONE;  // not reached: k is below the rank's count in the block
+    const Bitboard* before = ORDER.before[Us];
+    auto moves_before = [&](unsigned place) {
+        uint32_t count = 0;
+        for (int i = 0; i < n; ++i) count += uint32_t((targets[i].squares() & before[place]).count());
+        return count;
+    };
+    const unsigned place = place_of_nth(k, moves_before);
+    const Square to = ORDER.square_at[Us][place];
+    uint32_t r = k - moves_before(place);
+    for (int i = 0;; ++i)
+        if (targets[i].squares().test(to) && r-- == 0) return move_to<Us>(block, rank, place, targets[i].from);
 }
 
 template <Color Us>
