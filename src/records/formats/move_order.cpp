@@ -103,24 +103,39 @@ namespace {
 constexpr std::array<PieceType, 14> RANK_TYPE = {PAWN,     LANCE,     KNIGHT,     SILVER,     GOLD,  BISHOP, ROOK,
                                                  KING,     PRO_PAWN,  PRO_LANCE,  PRO_KNIGHT, PRO_SILVER, HORSE, DRAGON};
 
-// The squares from which a step piece can attack a square next to s: two
-// files and three ranks away at most (a knight jumping beside s).
-constexpr std::array<Bitboard, SQUARE_NB> make_near_table() {
-    std::array<Bitboard, SQUARE_NB> t{};
+// For each kind, the squares from which a piece of a color could attack a
+// square next to s, on an empty board: few pieces of the other side stand
+// there, and only their attacks can take a square from the king.
+struct ReachNearTables {
+    Bitboard pawn[COLOR_NB][SQUARE_NB], knight[COLOR_NB][SQUARE_NB], silver[COLOR_NB][SQUARE_NB],
+        gold[COLOR_NB][SQUARE_NB], lance[COLOR_NB][SQUARE_NB], rook[SQUARE_NB], bishop[SQUARE_NB];
+};
+
+constexpr ReachNearTables make_reach_near_tables() {
+    ReachNearTables t{};
     for (int s = 0; s < SQUARE_NB; ++s)
-        for (int q = 0; q < SQUARE_NB; ++q) {
-            const int files = s / 9 - q / 9, ranks = s % 9 - q % 9;
-            if (files >= -2 && files <= 2 && ranks >= -3 && ranks <= 3) t[s].set(Square(q));
-        }
+        KING_ATTACKS[s].for_each_square([&](Square q) {
+            for (int c = 0; c < COLOR_NB; ++c) {
+                // A piece of c attacks q from where the mirrored piece of
+                // the other color, standing on q, would attack.
+                const Color other = ~Color(c);
+                t.pawn[c][s] |= PAWN_ATTACKS[q][other];
+                t.knight[c][s] |= KNIGHT_ATTACKS[q][other];
+                t.silver[c][s] |= SILVER_ATTACKS[q][other];
+                t.gold[c][s] |= GOLD_ATTACKS[q][other];
+                t.lance[c][s] |= VERTICAL_RAYS[q][other];
+            }
+            t.rook[s] |= ROOK_EMPTY_ATTACKS[q];
+            t.bishop[s] |= BISHOP_EMPTY_ATTACKS[q];
+        });
     return t;
 }
 
-alignas(64) constexpr auto NEAR_BB = make_near_table();
+alignas(64) constexpr ReachNearTables REACH_NEAR = make_reach_near_tables();
 
 // The king steps onto no attacked square, seen through itself. The attacks
-// of the few pieces that can reach its targets are gathered at once rather
-// than each target tested: step pieces near it, sliders on a line through a
-// target.
+// of the few pieces that can reach a square next to it are gathered at once
+// rather than each target tested.
 template <Color Us>
 [[gnu::noinline]] Bitboard safe_king_targets(const Position& pos, Square from, Bitboard t) {
     if (!t) return t;
@@ -128,28 +143,20 @@ template <Color Us>
     const Bitboard occ = pos.pieces() ^ SQUARE_BBS[from];
     const BitboardSet& b = pos.bitboards();
     const Bitboard them = pos.pieces(Them);
-    const Bitboard near = them & NEAR_BB[from];
     Bitboard attacked;
     // Kind by kind rather than through the piece on each square: the kinds
     // stand in varying order round a king, which a dispatch per piece would
-    // have to guess.
+    // have to guess; and no piece is looked at that could not reach.
     auto add = [&](Bitboard pieces, auto attacks) __attribute__((always_inline)) {
         for (; pieces;) attacked |= attacks(pieces.pop_lsb());
     };
-    attacked |= pawn_fronts<Them>(near & b.by_type[PAWN]);
-    add(near & b.by_type[KNIGHT], [](Square s) { return knight_attacks<Them>(s); });
-    add(near & b.silver_hdk, [](Square s) { return silver_attacks<Them>(s); });
-    add(near & b.golds_hdk, [](Square s) { return gold_attacks<Them>(s); });
-    // A slider counts only when its empty-board line meets a target.
-    auto add_slider = [&](Bitboard pieces, auto attacks) __attribute__((always_inline)) {
-        for (; pieces;) {
-            const Square s = pieces.pop_lsb();
-            if ((ROOK_EMPTY_ATTACKS[s] | BISHOP_EMPTY_ATTACKS[s]) & t) attacked |= attacks(s);
-        }
-    };
-    add_slider(them & b.by_type[LANCE], [&](Square s) { return lance_attacks<Them>(s, occ); });
-    add_slider(them & b.bishop_horse, [&](Square s) { return bishop_attacks(s, occ); });
-    add_slider(them & b.rook_dragon, [&](Square s) { return rook_attacks(s, occ); });
+    attacked |= pawn_fronts<Them>(them & b.by_type[PAWN] & REACH_NEAR.pawn[Them][from]);
+    add(them & b.by_type[KNIGHT] & REACH_NEAR.knight[Them][from], [](Square s) { return knight_attacks<Them>(s); });
+    add(them & b.silver_hdk & REACH_NEAR.silver[Them][from], [](Square s) { return silver_attacks<Them>(s); });
+    add(them & b.golds_hdk & REACH_NEAR.gold[Them][from], [](Square s) { return gold_attacks<Them>(s); });
+    add(them & b.by_type[LANCE] & REACH_NEAR.lance[Them][from], [&](Square s) { return lance_attacks<Them>(s, occ); });
+    add(them & b.bishop_horse & REACH_NEAR.bishop[from], [&](Square s) { return bishop_attacks(s, occ); });
+    add(them & b.rook_dragon & REACH_NEAR.rook[from], [&](Square s) { return rook_attacks(s, occ); });
     return t.and_not(attacked);
 }
 
@@ -484,6 +491,20 @@ Move MoveOrder::select(int block, int rank, uint32_t k) const {
     if (pieces == 1)  // one piece, or the pawns' pushes: nothing to sort
         return move(nth_place(Us, in_block<Us>(block, rank, *first), k), first->from);
     if (pieces <= SPREAD_PIECES) {
+        Bitboard reached[SPREAD_PIECES], all;
+        uint32_t moves = 0;
+        for (int i = 0; i < pieces; ++i) {
+            reached[i] = in_block<Us>(block, rank, first[i]);
+            all |= reached[i];
+            moves += uint32_t(reached[i].count());
+        }
+        if (uint32_t(all.count()) == moves) {
+            const unsigned place = nth_place(Us, all, k);
+            const Square to = ORDER.square_at[Us][place];
+            int i = 0;
+            while (!reached[i].test(to)) ++i;
+            return move(place, first[i].from);
+        }
         Targets by_origin[SPREAD_PIECES];
         const int n = block_targets<Us>(block, rank, by_origin);
         SpreadPlaces spread;
