@@ -35,9 +35,8 @@ constexpr SquareOrder square_order(Color c, Square s) {
 struct OrderTables {
     uint8_t order[COLOR_NB][SQUARE_NB];
     Square square_at[COLOR_NB][SQUARE_NB];
-    // The squares whose order is below j; every square from j = 81 on, so
-    // that a search by halving may step past the last place.
-    Bitboard before[COLOR_NB][128];
+    // The squares whose order is below j.
+    Bitboard before[COLOR_NB][SQUARE_NB + 1];
 };
 
 constexpr OrderTables make_order_tables() {
@@ -48,9 +47,9 @@ constexpr OrderTables make_order_tables() {
             t.order[c][s] = uint8_t(o.rank * 9 + o.file);
             t.square_at[c][t.order[c][s]] = Square(s);
         }
-        for (int j = 1; j < 128; ++j) {
+        for (int j = 1; j <= SQUARE_NB; ++j) {
             t.before[c][j] = t.before[c][j - 1];
-            if (j <= SQUARE_NB) t.before[c][j].set(t.square_at[c][j - 1]);
+            t.before[c][j].set(t.square_at[c][j - 1]);
         }
     }
     return t;
@@ -171,12 +170,16 @@ template <Color Us>
 
 // The last place in the order with at most k moves before it, given the
 // count of moves to the places below each place: the destination of the
-// k-th move (from 0). Seven halvings and no branch on the data, whose
-// outcome a processor could not foresee.
+// k-th move (from 0). The 81 places are cut in three four times, with no
+// branch on the data, whose outcome a processor could not foresee: the two
+// counts of a cut do not wait on each other, where seven halvings would
+// each wait on the last.
 template <class CountBefore>
 inline unsigned place_of_nth(uint32_t k, CountBefore count_before) {
+    static_assert(3 * 3 * 3 * 3 == SQUARE_NB);
     unsigned place = 0;
-    for (unsigned step = 64; step; step >>= 1) place += count_before(place + step) <= k ? step : 0;
+    for (unsigned step = 27; step; step /= 3)
+        place += step * ((count_before(place + step) <= k) + (count_before(place + 2 * step) <= k));
     return place;
 }
 
