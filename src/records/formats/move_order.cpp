@@ -444,33 +444,8 @@ int MoveOrder::block_targets(int block, int rank, Targets* out) const {
 
 namespace {
 
-// The k-th (from 0) set bit of a word that has more than k.
-inline unsigned nth_bit(uint64_t w, uint32_t k) {
-    for (; k; --k) w &= w - 1;
-    return unsigned(std::countr_zero(w));
-}
-
-// The moves of up to four pieces as one set of bits, four to a place: the
-// bit of piece i (by origin) at place p is 4p + i, so the set's order is
-// the order of the moves.
-constexpr int SPREAD_PIECES = 4;
-
-struct SpreadPlaces {
-    uint64_t words[(SQUARE_NB * SPREAD_PIECES + 63) / 64] = {};
-
-    void add(Color us, int piece, Bitboard t) {
-        t.for_each_square([&](Square s) {
-            const unsigned bit = unsigned(ORDER.order[us][s]) * SPREAD_PIECES + unsigned(piece);
-            words[bit >> 6] |= uint64_t(1) << (bit & 63);
-        });
-    }
-    // The bit of the k-th (from 0) move.
-    unsigned nth(uint32_t k) const {
-        unsigned part = 0;
-        for (uint32_t c; k >= (c = uint32_t(std::popcount(words[part]))); ++part) k -= c;
-        return 64 * part + nth_bit(words[part], k);
-    }
-};
+// The pick among a few pieces keeps their destinations in registers.
+constexpr int FEW_PIECES = 4;
 
 // The move of a kind's piece from origin (none for the pawns' pushes) to the
 // square at a place in the order.
@@ -483,9 +458,8 @@ inline Move move_to(int block, int rank, unsigned place, Square origin) {
 
 }  // namespace
 
-// One piece's k-th destination is found by halving; the moves of a few
-// pieces are laid out by place and origin in one set of bits, whose k-th
-// bit names the move.
+// One piece's k-th destination is found by cutting the order; so is that of
+// a few pieces whose destinations do not meet, which then name the piece.
 template <Color Us>
 Move MoveOrder::select(int block, int rank, uint32_t k) const {
     auto move = [&](unsigned place, Square origin) { return move_to<Us>(block, rank, place, origin); };
@@ -493,8 +467,8 @@ Move MoveOrder::select(int block, int rank, uint32_t k) const {
     const int pieces = rank_begin_[rank + 1] - rank_begin_[rank];
     if (pieces == 1)  // one piece, or the pawns' pushes: nothing to sort
         return move(nth_place(Us, in_block<Us>(block, rank, *first), k), first->from);
-    if (pieces <= SPREAD_PIECES) {
-        Bitboard reached[SPREAD_PIECES], all;
+    if (pieces <= FEW_PIECES) {
+        Bitboard reached[FEW_PIECES], all;
         uint32_t moves = 0;
         for (int i = 0; i < pieces; ++i) {
             reached[i] = in_block<Us>(block, rank, first[i]);
@@ -508,20 +482,15 @@ Move MoveOrder::select(int block, int rank, uint32_t k) const {
             while (!reached[i].test(to)) ++i;
             return move(place, first[i].from);
         }
-        Targets by_origin[SPREAD_PIECES];
-        const int n = block_targets<Us>(block, rank, by_origin);
-        SpreadPlaces spread;
-        for (int i = 0; i < n; ++i) spread.add(Us, i, by_origin[i].squares());
-        const unsigned bit = spread.nth(k);
-        return move(bit / SPREAD_PIECES, by_origin[bit % SPREAD_PIECES].from);
     }
     return select_among_many<Us>(block, rank, k);
 }
 
-// Many pieces of a kind (promoted ones, in a position set up so): the
-// destination by halving over the moves before each place, then the pieces
-// reaching it in the order of their origins. Out of line, so that its
-// array does not weigh on the common selection.
+// Pieces of a kind whose destinations meet, or many of them (promoted ones,
+// in a position set up so): the destination by cutting the order by the
+// moves before each place, then the pieces reaching it in the order of
+// their origins. Out of line, so that its array does not weigh on the
+// common selection.
 template <Color Us>
 [[gnu::noinline]] Move MoveOrder::select_among_many(int block, int rank, uint32_t k) const {
     Targets targets[SQUARE_NB];
