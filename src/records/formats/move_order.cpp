@@ -369,9 +369,10 @@ template <Color Us>
     for (uint16_t c : quiet_) quiet += c;
     for_each_rank([&]<int R>() __attribute__((always_inline)) {
         constexpr PieceType Pt = RANK_TYPE[R];
+        uint32_t rank_captures = 0;
         for (const Targets* g = targets_ + rank_begin_[R]; g != targets_ + rank_begin_[R + 1]; ++g) {
             const Bitboard t = g->squares();
-            captures += uint32_t((t & them_ & plain_squares<Us, Pt>()).count());
+            rank_captures += uint32_t((t & them_ & plain_squares<Us, Pt>()).count());
             if constexpr (is_promotable(Pt)) {
                 const Bitboard promotion = promoting<Us>(t, g->from);
                 // Most pieces stand out of reach of the zone.
@@ -380,6 +381,8 @@ template <Color Us>
                 capturing_promotions += uint32_t((promotion & them_).count());
             }
         }
+        captures_[R] = uint16_t(rank_captures);
+        captures += rank_captures;
         return true;
     });
     block_totals_[0] = uint16_t(quiet);
@@ -391,6 +394,7 @@ template <Color Us>
 template <Color Us>
 uint32_t MoveOrder::count_in_block(int block, int rank) const {
     if (block == 0) return quiet_[rank];
+    if (block == 2) return captures_[rank];
     uint32_t n = 0;
     for (int i = rank_begin_[rank]; i < rank_begin_[rank + 1]; ++i)
         n += uint32_t(in_block<Us>(block, rank, targets_[i]).count());

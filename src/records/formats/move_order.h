@@ -112,6 +112,7 @@ private:
     bool drops_counted_ = false;
     uint8_t rank_begin_[RANK_NB + 1] = {0};
     uint16_t quiet_[RANK_NB];
+    uint16_t captures_[RANK_NB];  // once totals_known_
     uint16_t block_totals_[BOARD_BLOCK_NB];
     uint16_t drop_counts_[DROP_RANK_NB];
     uint16_t drop_total_;
