@@ -187,6 +187,19 @@ TEST(checkers_after_discovered_and_double_check) {
     MoveList none;
     generate_legal(taken, none);
     CHECK(none.size() == 0 && MoveOrder(taken).size() == 0);
+
+    // Loaded with white in check by the lance on 5c: the tokin behind it
+    // uncovers nothing, and no drop lands on the lance as if to block the
+    // lance on 5f.
+    Position behind = load("4k4/9/4L4/4+P4/9/4L4/9/9/3K5 b s 1");
+    Move32 aside = usi(behind, "5d4d");
+    CHECK(!behind.gives_check(aside));
+    behind.apply_move32(aside);
+    CHECK(!behind.in_check());
+    MoveList after;
+    generate_legal(behind, after);
+    for (Move x : after) CHECK(!is_drop(x) || behind.piece_on(to_sq(x)) == NO_PIECE);
+    CHECK_EQ(MoveOrder(behind).size(), uint32_t(after.size()));
 }
 
 TEST(move32_completion) {

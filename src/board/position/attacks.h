@@ -55,7 +55,9 @@ inline bool Position::gives_check_for(Move32 m) const {
     Square from = from_sq(m);
     Direction d = direction_of(from, k);
     if (d == DIR_NONE || !blockers_for_king<Them>().test(from)) return direct;
-    return d == direction_of(to, k) ? direct : true;
+    // As the checkers after the move see it (checkers_after_move).
+    if (d == direction_of(to, k) || (between_bb(from, k) & bb_.occupied)) return direct;
+    return true;
 }
 
 inline bool Position::gives_check(Move32 m) const {
