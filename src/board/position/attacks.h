@@ -51,13 +51,8 @@ inline bool Position::gives_check_for(Move32 m) const {
     Square to = to_sq(m);
     bool direct = attacks_king_from(type_of(piece_after(m)), Us, to, k);
     if (is_drop(m)) return direct;
-    // A blocker leaving its line uncovers a check; as above, the line first.
-    Square from = from_sq(m);
-    Direction d = direction_of(from, k);
-    if (d == DIR_NONE || !blockers_for_king<Them>().test(from)) return direct;
-    // As the checkers after the move see it (checkers_after_move).
-    if (d == direction_of(to, k) || (between_bb(from, k) & bb_.occupied)) return direct;
-    return true;
+    // A blocker leaving its line uncovers a check, as checkers_after_move sees it.
+    return direct || uncovers_line_to<Them>(*states_.top(), from_sq(m), to, k);
 }
 
 inline bool Position::gives_check(Move32 m) const {

@@ -35,6 +35,18 @@ inline Bitboard Position::blockers_in(StateInfo& st) const {
     return st.blockers_for_king[C];
 }
 
+// The piece on `from` alone stands between the king and a slider, and the
+// move leaves that line. A blocker has nothing between itself and the king,
+// except in a position loaded with the other side in check: looking through
+// that side's snipers, a piece behind one that checks already counts as a
+// blocker, yet moving it uncovers nothing.
+template <Color C>
+inline bool Position::uncovers_line_to(StateInfo& st, Square from, Square to, Square k) const {
+    Direction d = direction_of(from, k);
+    return d != DIR_NONE && blockers_in<C>(st).test(from) && d != direction_of(to, k) &&
+           !(between_bb(from, k) & bb_.occupied);
+}
+
 template <Color C>
 inline Bitboard Position::blockers_for_king() const {
     return blockers_in<C>(*states_.top());

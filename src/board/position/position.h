@@ -212,6 +212,8 @@ private:
     Bitboard checkers_after_move(StateInfo& before, Square from, Square to, Piece placed, bool drop) const;
     // blockers_for_king<C> of the position whose record is st.
     template <Color C> Bitboard blockers_in(StateInfo& st) const;
+    // Whether a move from `from` to `to` uncovers a line onto C's king on k.
+    template <Color C> bool uncovers_line_to(StateInfo& st, Square from, Square to, Square k) const;
     template <Color Us> bool legal_drop_for(Square t) const;
     template <Color Us> bool is_legal_move_for(uint32_t m, bool check_piece) const;
     template <Color Us> bool is_legal_drop_for(uint32_t m, Piece pf) const;

@@ -41,11 +41,6 @@ inline void Position::update_repetition(StateInfo& st) const {
 // seen on the board before the move, whose record is `before`: the squares
 // the direct check crosses and those beyond `from` on the uncovered line are
 // the same after it. Out of line, as few moves check.
-//
-// A blocker has nothing between itself and the king, except in a position
-// loaded with the other side in check: looking through that side's snipers,
-// a piece behind one that checks already counts as a blocker, and the slider
-// behind it is no checker.
 template <Color Us>
 [[gnu::noinline]] Bitboard Position::checkers_after_move(StateInfo& before, Square from, Square to, Piece placed,
                                                          bool drop) const {
@@ -56,9 +51,8 @@ template <Color Us>
     if (k == SQ_NONE || k == to) return Bitboard();
     Bitboard checkers = attacks_king_from(type_of(placed), Us, to, k) ? SQUARE_BBS[to] : Bitboard();
     if (drop) return checkers;
-    Direction d = direction_of(k, from);
-    if (d != DIR_NONE && blockers_in<Them>(before).test(from) && d != direction_of(k, to) &&
-        !(between_bb(k, from) & bb_.occupied)) {
+    if (uncovers_line_to<Them>(before, from, to, k)) {
+        Direction d = direction_of(k, from);
         int step = DIRECTION_STEP[__builtin_ctz(d)];
         int df = step > 1 ? 1 : step < -1 ? -1 : 0, dr = step - 9 * df;
         for (int f = file_of(from) + df, r = rank_of(from) + dr; f >= 0 && f < 9 && r >= 0 && r < 9;
